@@ -1,0 +1,54 @@
+#include "NSBundle.h"
+
+#include "NSString.h"
+
+#include <filesystem>
+
+namespace foundation {
+
+OBJC_IMPLEMENT_CLASS(NSBundle, objc::NSObject) {}
+
+namespace fs = std::filesystem;
+
+Ref<NSBundle> NSBundle::mainBundle() {
+    // As on a device, the main bundle is the folder that holds the running executable.
+    static const Ref<NSBundle> main = [] {
+        std::error_code ec;
+        fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+        return objc::make<NSBundle>(ec ? fs::current_path().string() : executable.parent_path().string());
+    }();
+    return main;
+}
+
+Ref<NSBundle> NSBundle::bundleWithPath(std::string_view path) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(path), ec)) return nullptr;
+    return objc::make<NSBundle>(fs::absolute(fs::path(path), ec).lexically_normal().string());
+}
+
+const PropertyList::Result& NSBundle::infoDictionaryResult() const {
+    std::call_once(infoOnce_, [this] { info_ = PropertyList::readDictionary((fs::path(path_) / "Info.plist").string()); });
+    return info_;
+}
+
+Ref<NSDictionary> NSBundle::infoDictionary() const { return infoDictionaryResult().dictionary; }
+
+objc::id NSBundle::objectForInfoDictionaryKey(std::string_view key) const {
+    auto info = infoDictionary();
+    return info ? info->objectForKey(key) : nullptr;
+}
+
+Ref<NSURL> NSBundle::URLForResource(std::string_view name, std::string_view extension) const {
+    auto namesFolder = [](std::string_view part) {
+        return part.find('/') != std::string_view::npos || part == "." || part == ".." || part.find('\0') != std::string_view::npos;
+    };
+    if (name.empty() || namesFolder(name) || namesFolder(extension)) return nullptr;
+    std::string fileName(name);
+    if (!extension.empty()) fileName += "." + std::string(extension);
+    fs::path file = fs::path(path_) / fileName;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return nullptr;
+    return NSURL::fileURLWithPath(file.string());
+}
+
+}  // namespace foundation

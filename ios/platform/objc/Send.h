@@ -1,0 +1,71 @@
+#pragma once
+
+// Message sending. The whole order of a send lives in detail::resolve: method lookup along the class
+// chain from a starting class, then the receiver's forwardingTargetForSelector:, then
+// NSInvalidArgumentException "unrecognized selector sent to instance". A super send is the same with
+// the lookup starting at the superclass of the class that makes it. A send to null does nothing and
+// answers a value-initialized result, as on the platform.
+
+#include "NSObject.h"
+#include "Selector.h"
+
+#include <type_traits>
+
+namespace objc {
+
+namespace detail {
+
+struct Resolved {
+    id keepAlive;  // holds a forwarding target for the length of the call
+    NSObject* receiver;
+    const Method* method;
+};
+
+// `start` is where the lookup begins; null misses at once and goes to forwarding.
+Resolved resolve(NSObject& receiver, const SelectorBase& selector, const Class* start);
+
+template <class R, class... A, class... Args>
+R invoke(NSObject* receiver, const Selector<R(A...)>& selector, const Class* start, Args&&... args) {
+    if (!receiver) {
+        if constexpr (std::is_void_v<R>) return;
+        else return R{};
+    }
+    Resolved resolved = resolve(*receiver, selector, start);
+    return resolved.method->template function<R, A...>()(*resolved.receiver, std::forward<Args>(args)...);
+}
+
+}  // namespace detail
+
+template <class R, class... A>
+R send(NSObject* receiver, const Selector<R(A...)>& selector, std::type_identity_t<A>... args) {
+    return detail::invoke(receiver, selector, receiver ? &receiver->cls() : nullptr, std::forward<A>(args)...);
+}
+
+template <class T, class R, class... A>
+R send(const Ref<T>& receiver, const Selector<R(A...)>& selector, std::type_identity_t<A>... args) {
+    return send(static_cast<NSObject*>(receiver.get()), selector, std::forward<A>(args)...);
+}
+
+template <class R, class... A>
+R send(NSObject& receiver, const Selector<R(A...)>& selector, std::type_identity_t<A>... args) {
+    return send(&receiver, selector, std::forward<A>(args)...);
+}
+
+// A send bound to `definingClass`: the lookup starts at its superclass, whatever the receiver's
+// current class is.
+template <class R, class... A>
+R sendSuper(NSObject& receiver, const Class& definingClass, const Selector<R(A...)>& selector,
+            std::type_identity_t<A>... args) {
+    return detail::invoke(&receiver, selector, definingClass.superclass(), std::forward<A>(args)...);
+}
+
+// Whether the object responds to a selector, asked through its own respondsToSelector:.
+inline bool responds(NSObject* object, const SelectorBase& selector) {
+    return send(object, sel::respondsToSelector, &selector);
+}
+template <class T>
+bool responds(const Ref<T>& object, const SelectorBase& selector) {
+    return responds(static_cast<NSObject*>(object.get()), selector);
+}
+
+}  // namespace objc

@@ -1,0 +1,3 @@
+#include "AppDelegate.h"
+
+OBJC_IMPLEMENT_CLASS(AppDelegate, uikit::UIResponder) {}
