@@ -1,4 +1,161 @@
 #include "UIApplicationMain.h"
+
+#include "RunLoop.h"
+#include "Transcript.h"
+#include "UIApplication.h"
+
+#include "foundation/NSBundle.h"
+#include "objc/NSException.h"
+
+#include <glog/logging.h>
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <typeinfo>
+
 namespace uikit {
-int UIApplicationMain(int, char**, objc::Ref<foundation::NSString>, objc::Ref<foundation::NSString>) { return 0; }
+
+namespace {
+
+std::mutex argumentsMutex;
+int storedArgc = 0;
+char** storedArgv = nullptr;
+
+std::string demangled(const char* name) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = status == 0 && readable ? readable : name;
+    std::free(readable);
+    return result;
 }
+
+// An exception that nothing caught ends the process as on the platform: its name and reason on standard
+// error, then a non-zero status. Whatever the transcript had is flushed first.
+[[noreturn]] void terminateOnUncaughtException() {
+    std::string message = "*** Terminating app";
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const objc::NSException& e) {
+            message += " due to uncaught exception '" + e.name() + "', reason: '" + e.reason() + "'";
+        } catch (const std::exception& e) {
+            message += " due to uncaught exception '" + demangled(typeid(e).name()) + "', reason: '" + e.what() + "'";
+        } catch (...) {
+            message += " due to uncaught exception of unknown type";
+        }
+    } else {
+        message += ": terminate called without an exception";
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+void installTerminateHandler() { std::set_terminate(terminateOnUncaughtException); }
+
+// Also at load time, so that an exception raised by load-time code or before UIApplicationMain ends the
+// process the same way.
+[[maybe_unused]] const bool terminateHandlerInstalled = (installTerminateHandler(), true);
+
+void initializeLogging(int argc, char* argv[]) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        FLAGS_logtostderr = true;
+        if (google::IsGoogleLoggingInitialized()) return;
+        // glog keeps the pointer it is given, so it gets a copy that lives as long as the process.
+        static const std::string programName = argc > 0 && argv && argv[0] ? argv[0] : "Tarnwick";
+        google::InitGoogleLogging(programName.c_str());
+    });
+}
+
+Ref<UIApplication> makeApplication(const Ref<NSString>& principalClassName) {
+    if (!principalClassName) return objc::make<UIApplication>();
+    const objc::Class* cls = objc::NSClassFromString(principalClassName->str());
+    if (!cls) {
+        objc::NSException::raise(objc::NSInvalidArgumentException,
+                                 "Unable to instantiate the UIApplication subclass instance. No class named " +
+                                     principalClassName->str() + " is loaded.");
+    }
+    if (!cls->isSubclassOfClass(UIApplication::class_())) {
+        objc::NSException::raise(objc::NSInvalidArgumentException,
+                                 "The principal class " + principalClassName->str() + " is not a UIApplication.");
+    }
+    return objc::cast<UIApplication>(cls->createInstance());
+}
+
+objc::id makeDelegate(const Ref<NSString>& delegateClassName) {
+    // Without a delegate class there is no delegate: the application offers no event.
+    if (!delegateClassName) return nullptr;
+    const objc::Class* cls = objc::NSClassFromString(delegateClassName->str());
+    if (!cls) {
+        objc::NSException::raise(objc::NSInvalidArgumentException,
+                                 "Unable to instantiate the UIApplication delegate instance. No class named " +
+                                     delegateClassName->str() + " is loaded.");
+    }
+    return cls->createInstance();
+}
+
+// Closes the transcript whichever way the run ends, so that a handler called later writes nothing to a
+// stream that may be gone.
+struct CloseOnExit {
+    std::shared_ptr<Transcript> transcript;
+    Ref<UIApplication> application;
+    ~CloseOnExit() {
+        application->setRegistrationObserver(nullptr);
+        transcript->close();
+    }
+};
+
+}  // namespace
+
+int UIApplicationArgc() {
+    std::lock_guard lock(argumentsMutex);
+    return storedArgc;
+}
+
+char** UIApplicationArgv() {
+    std::lock_guard lock(argumentsMutex);
+    return storedArgv;
+}
+
+int UIApplicationMainWithStreams(int argc, char* argv[], Ref<NSString> principalClassName, Ref<NSString> delegateClassName,
+                                 std::istream& events, std::ostream& out) {
+    {
+        std::lock_guard lock(argumentsMutex);
+        storedArgc = argc;
+        storedArgv = argv;
+    }
+    installTerminateHandler();
+    initializeLogging(argc, argv);
+
+    // A package without a readable information property list still runs; the log names the file.
+    const auto& info = foundation::NSBundle::mainBundle()->infoDictionaryResult();
+    if (!info) LOG(ERROR) << "The main bundle's information property list cannot be used: " << info.error.message;
+
+    auto transcript = std::make_shared<Transcript>(out);
+    Transcript::Scope current(transcript);
+
+    Ref<UIApplication> application = makeApplication(principalClassName);
+    UIApplication::setSharedApplication(application);
+    CloseOnExit closeOnExit{transcript, application};
+    application->setRegistrationObserver([transcript] { transcript->os("registerForRemoteNotifications requested"); });
+    application->setDelegate(makeDelegate(delegateClassName));
+
+    RunLoop runLoop(application, transcript);
+    return runLoop.run(events);
+}
+
+int UIApplicationMain(int argc, char* argv[], Ref<NSString> principalClassName, Ref<NSString> delegateClassName) {
+    return UIApplicationMainWithStreams(argc, argv, std::move(principalClassName), std::move(delegateClassName),
+                                        std::cin, std::cout);
+}
+
+}  // namespace uikit

@@ -1,0 +1,267 @@
+#include "EventStream.h"
+
+#include "foundation/NSNull.h"
+#include "foundation/NSNumber.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <limits>
+
+namespace uikit {
+
+using foundation::NSNull;
+using foundation::NSNumber;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, OSEventKind>, 20> kEvents{{
+    {"launch", OSEventKind::Launch},
+    {"openURL", OSEventKind::OpenURL},
+    {"continueUserActivity", OSEventKind::ContinueUserActivity},
+    {"willContinueUserActivity", OSEventKind::WillContinueUserActivity},
+    {"didUpdateUserActivity", OSEventKind::DidUpdateUserActivity},
+    {"didFailToContinueUserActivity", OSEventKind::DidFailToContinueUserActivity},
+    {"registerDeviceToken", OSEventKind::RegisterDeviceToken},
+    {"registerDeviceTokenFailed", OSEventKind::RegisterDeviceTokenFailed},
+    {"remoteNotification", OSEventKind::RemoteNotification},
+    {"performFetch", OSEventKind::PerformFetch},
+    {"backgroundURLSession", OSEventKind::BackgroundURLSession},
+    {"shortcutItem", OSEventKind::ShortcutItem},
+    {"supportedInterfaceOrientations", OSEventKind::SupportedInterfaceOrientations},
+    {"becomeActive", OSEventKind::BecomeActive},
+    {"resignActive", OSEventKind::ResignActive},
+    {"enterBackground", OSEventKind::EnterBackground},
+    {"enterForeground", OSEventKind::EnterForeground},
+    {"terminate", OSEventKind::Terminate},
+    {"memoryWarning", OSEventKind::MemoryWarning},
+    {"reload", OSEventKind::Reload},
+}};
+
+// What was wrong with a line; caught at the top of parseEventLine and turned into its error.
+struct LineError {
+    std::string reason;
+};
+
+// Input text quoted as JSON, so that whatever it holds stays on one transcript line.
+std::string quoted(const std::string& text) { return json(text).dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string field(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+// A JSON value as a platform object, as the system hands payloads and options to the application.
+objc::id objectFromJSON(const json& value) {
+    switch (value.type()) {
+    case json::value_t::object: {
+        NSDictionary::Entries entries;
+        for (const auto& [key, item] : value.items()) entries.emplace(key, objectFromJSON(item));
+        return NSDictionary::withEntries(std::move(entries));
+    }
+    case json::value_t::array: {
+        std::vector<objc::id> items;
+        for (const auto& item : value) items.push_back(objectFromJSON(item));
+        return foundation::NSArray::withObjects(std::move(items));
+    }
+    case json::value_t::string: return NSString::with(value.get_ref<const std::string&>());
+    case json::value_t::boolean: return NSNumber::numberWithBool(value.get<bool>());
+    case json::value_t::number_integer: return NSNumber::numberWithInteger(value.get<std::int64_t>());
+    case json::value_t::number_unsigned: {
+        auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return NSNumber::numberWithInteger(static_cast<std::int64_t>(number));
+        }
+        return NSNumber::numberWithUnsignedInteger(number);
+    }
+    case json::value_t::number_float: return NSNumber::numberWithDouble(value.get<double>());
+    default: return NSNull::null();
+    }
+}
+
+// The member `key` of `object`, or null when it is absent or JSON null (an optional field left out).
+const json* member(const json& object, std::string_view key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+const json& required(const json& object, std::string_view key, std::string_view path) {
+    const json* value = member(object, key);
+    if (!value) throw LineError{"missing field " + field(path)};
+    return *value;
+}
+
+const std::string& asString(const json& value, std::string_view path) {
+    if (!value.is_string()) throw LineError{field(path) + " is not a string"};
+    return value.get_ref<const std::string&>();
+}
+
+const json& asObject(const json& value, std::string_view path) {
+    if (!value.is_object()) throw LineError{field(path) + " is not an object"};
+    return value;
+}
+
+Ref<NSURL> asURL(const json& value, std::string_view path) {
+    const std::string& text = asString(value, path);
+    Ref<NSURL> url = NSURL::URLWithString(text);
+    if (!url) throw LineError{field(path) + " is not a valid absolute URL: " + quoted(text)};
+    return url;
+}
+
+std::string requiredString(const json& object, std::string_view key, std::string_view path) {
+    return asString(required(object, key, path), path);
+}
+
+Ref<NSURL> optionalURL(const json& object, std::string_view key, std::string_view path) {
+    const json* value = member(object, key);
+    return value ? asURL(*value, path) : nullptr;
+}
+
+// {"domain": D, "code": C, "description": S}, all three required.
+Ref<NSError> asError(const json& value, const std::string& path) {
+    asObject(value, path);
+    std::string domain = requiredString(value, "domain", path + ".domain");
+    const json& code = required(value, "code", path + ".code");
+    if (!code.is_number_integer() ||
+        (code.is_number_unsigned() && code.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
+        throw LineError{field(path + ".code") + " is not an integer"};
+    }
+    std::string description = requiredString(value, "description", path + ".description");
+    return objc::make<NSError>(std::move(domain), code.get<std::int64_t>(), std::move(description));
+}
+
+Ref<NSData> asHexData(const json& value, std::string_view path) {
+    const std::string& hex = asString(value, path);
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<std::uint8_t> bytes;
+    for (char c : hex) {
+        if (digit(c) < 0) throw LineError{field(path) + " is not hexadecimal"};
+    }
+    if (hex.size() % 2 != 0) throw LineError{field(path) + " has an odd number of hexadecimal digits"};
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+    }
+    return NSData::withBytes(std::move(bytes));
+}
+
+Ref<NSDictionary> asDictionary(const json& value, std::string_view path) {
+    return objc::cast<NSDictionary>(objectFromJSON(asObject(value, path)));
+}
+
+// The launch options: "url" and "userActivity" under UIKit's keys, any other entry as it is.
+Ref<NSDictionary> launchOptions(const json& options) {
+    asObject(options, "options");
+    NSDictionary::Entries entries;
+    for (const auto& [key, value] : options.items()) {
+        if (key == "url") {
+            entries.emplace(UIApplicationLaunchOptionsURLKey, asURL(value, "options.url"));
+        } else if (key == "userActivity") {
+            asObject(value, "options.userActivity");
+            std::string type = requiredString(value, "type", "options.userActivity.type");
+            Ref<NSURL> page = optionalURL(value, "webpageURL", "options.userActivity.webpageURL");
+            entries.emplace(UIApplicationLaunchOptionsUserActivityDictionaryKey,
+                            NSDictionary::withEntries({
+                                {UIApplicationLaunchOptionsUserActivityTypeKey, NSString::with(type)},
+                                {UIApplicationLaunchOptionsUserActivityKey, objc::make<NSUserActivity>(type, page)},
+                            }));
+        } else {
+            entries.emplace(key, objectFromJSON(value));
+        }
+    }
+    return NSDictionary::withEntries(std::move(entries));
+}
+
+OSEvent parse(const json& line, OSEventKind kind) {
+    OSEvent event;
+    event.kind = kind;
+    switch (kind) {
+    case OSEventKind::Launch:
+        if (const json* options = member(line, "options")) event.options = launchOptions(*options);
+        break;
+    case OSEventKind::OpenURL:
+        event.url = asURL(required(line, "url", "url"), "url");
+        if (const json* options = member(line, "options")) event.options = asDictionary(*options, "options");
+        else event.options = objc::make<NSDictionary>();
+        break;
+    case OSEventKind::ContinueUserActivity:
+        event.userActivity = objc::make<NSUserActivity>(requiredString(line, "type", "type"),
+                                                        optionalURL(line, "webpageURL", "webpageURL"));
+        break;
+    case OSEventKind::DidUpdateUserActivity:
+        event.userActivity = objc::make<NSUserActivity>(requiredString(line, "type", "type"), nullptr);
+        break;
+    case OSEventKind::WillContinueUserActivity:
+        event.text = NSString::with(requiredString(line, "type", "type"));
+        break;
+    case OSEventKind::DidFailToContinueUserActivity:
+        event.text = NSString::with(requiredString(line, "type", "type"));
+        event.error = asError(required(line, "error", "error"), "error");
+        break;
+    case OSEventKind::RegisterDeviceToken:
+        event.token = asHexData(required(line, "token", "token"), "token");
+        break;
+    case OSEventKind::RegisterDeviceTokenFailed:
+        event.error = asError(required(line, "error", "error"), "error");
+        break;
+    case OSEventKind::RemoteNotification:
+        event.payload = asDictionary(required(line, "payload", "payload"), "payload");
+        break;
+    case OSEventKind::BackgroundURLSession:
+        event.text = NSString::with(requiredString(line, "identifier", "identifier"));
+        break;
+    case OSEventKind::ShortcutItem:
+        event.shortcutItem = objc::make<UIApplicationShortcutItem>(requiredString(line, "type", "type"));
+        break;
+    case OSEventKind::PerformFetch:
+    case OSEventKind::SupportedInterfaceOrientations:
+    case OSEventKind::BecomeActive:
+    case OSEventKind::ResignActive:
+    case OSEventKind::EnterBackground:
+    case OSEventKind::EnterForeground:
+    case OSEventKind::Terminate:
+    case OSEventKind::MemoryWarning:
+    case OSEventKind::Reload:
+        break;
+    }
+    return event;
+}
+
+}  // namespace
+
+std::string_view eventName(OSEventKind kind) {
+    for (const auto& [name, k] : kEvents) {
+        if (k == kind) return name;
+    }
+    return "?";
+}
+
+foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional<OSEventKind>* named) {
+    if (named) named->reset();
+    json line;
+    try {
+        line = json::parse(text);
+    } catch (const json::parse_error& e) {
+        if (e.byte > text.size()) return foundation::Error{"not JSON (the line ends too early)"};
+        return foundation::Error{"not JSON (syntax error at column " + std::to_string(e.byte) + ")"};
+    }
+    try {
+        if (!line.is_object()) throw LineError{"not a JSON object"};
+        const json* event = member(line, "event");
+        if (!event) throw LineError{"no \"event\""};
+        const std::string& name = asString(*event, "event");
+        for (const auto& [eventName, kind] : kEvents) {
+            if (eventName != name) continue;
+            if (named) *named = kind;
+            return parse(line, kind);
+        }
+        throw LineError{"unknown event " + quoted(name)};
+    } catch (const LineError& e) {
+        return foundation::Error{e.reason};
+    }
+}
+
+}  // namespace uikit

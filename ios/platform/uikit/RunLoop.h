@@ -1,0 +1,75 @@
+#pragma once
+
+// The main run loop of UIApplicationMain. It takes the next line of the OS event stream, delivers it to
+// the application's delegate, then runs the main queue until it is idle, and only then takes the next
+// line. Before the first event it launches the application (with the options of a first "launch" line,
+// else with none); at the end of the stream it terminates it. Every delegate call is preceded by
+// respondsToSelector:, and every outcome goes to the transcript, one line each.
+//
+// A run loop belongs to the thread that runs it, the main thread; only the completion handlers that it
+// makes may be called from other threads.
+
+#include "EventStream.h"
+#include "Transcript.h"
+#include "UIApplication.h"
+
+#include <atomic>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace uikit {
+
+class RunLoop {
+public:
+    RunLoop(Ref<UIApplication> application, std::shared_ptr<Transcript> transcript);
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // Runs the whole stream: launch, every line, termination. Answers UIApplicationMain's status, 0.
+    int run(std::istream& events);
+
+    // A completion or restoration handler handed to the delegate. It prints its line the first time it
+    // is called, from whatever thread; a later call only says so. One that is never called says so at
+    // termination.
+    class Handler {
+    public:
+        Handler(std::string name, std::shared_ptr<Transcript> transcript)
+            : name_(std::move(name)), transcript_(std::move(transcript)) {}
+        void called(std::string_view result);
+        void reportIfNeverCalled();
+
+    private:
+        enum State { Pending, Called, ReportedNeverCalled };
+        const std::string name_;  // "EVENT completion" or "continueUserActivity restoration"
+        const std::shared_ptr<Transcript> transcript_;
+        std::atomic<int> state_{Pending};
+    };
+
+private:
+    void launch(const Ref<NSDictionary>& options);
+    void deliver(const OSEvent& event);
+    void terminate();
+    void reportError(int lineNumber, std::string_view reason);
+    void drainMainQueue();
+
+    // Whether the delegate offers the selector; prints "EVENT -> not offered" when it does not.
+    bool offered(const objc::id& delegate, std::string_view event, const objc::SelectorBase& selector);
+    void answer(std::string_view event, std::string_view result);
+    void lifeCycle(std::string_view event, const objc::Selector<void(ApplicationRef)>& selector);
+
+    std::shared_ptr<Handler> track(std::string name);
+    FetchCompletionHandler fetchCompletionHandler(std::string_view event);
+
+    const Ref<UIApplication> application_;
+    const std::shared_ptr<Transcript> transcript_;
+    std::vector<std::shared_ptr<Handler>> handlers_;  // in the order they were handed out
+};
+
+// The handler of the runtime's reload command, or null when none is installed.
+std::function<void()> reloadCommandHandler();
+
+}  // namespace uikit

@@ -1,0 +1,61 @@
+#include "Transcript.h"
+
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace uikit {
+
+namespace {
+
+std::mutex& writeMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::mutex currentMutex;
+std::shared_ptr<Transcript>& currentSlot() {
+    static auto* slot = new std::shared_ptr<Transcript>;
+    return *slot;
+}
+
+}  // namespace
+
+void Transcript::line(std::string_view text) {
+    std::string whole(text);
+    whole += '\n';
+    std::lock_guard lock(writeMutex());
+    if (!out_) return;
+    out_->write(whole.data(), static_cast<std::streamsize>(whole.size()));
+    out_->flush();
+}
+
+void Transcript::os(std::string_view text) {
+    std::string whole = "os: ";
+    whole += text;
+    line(whole);
+}
+
+void Transcript::close() {
+    std::lock_guard lock(writeMutex());
+    out_ = nullptr;
+}
+
+std::shared_ptr<Transcript> Transcript::current() {
+    std::lock_guard lock(currentMutex);
+    if (!currentSlot()) currentSlot() = std::make_shared<Transcript>(std::cout);
+    return currentSlot();
+}
+
+Transcript::Scope::Scope(std::shared_ptr<Transcript> transcript) {
+    std::lock_guard lock(currentMutex);
+    previous_ = std::exchange(currentSlot(), std::move(transcript));
+}
+
+Transcript::Scope::~Scope() {
+    std::lock_guard lock(currentMutex);
+    currentSlot() = std::move(previous_);
+}
+
+}  // namespace uikit

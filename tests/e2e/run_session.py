@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case: a session fed to the app package's executable, its transcript compared.
+
+A case NAME in the cases folder is made of:
+  NAME.jsonl     the OS event stream, fed on standard input
+  NAME.expected  the exact transcript expected on standard output
+  NAME.stderr    optional: lines each of which must appear somewhere in standard error
+  NAME.status    optional: the expected exit status, a number or the word "nonzero" (default 0)
+  NAME.package/  optional: files laid over a copy of the app package; a file named X.remove removes X
+
+The app package is copied to a temporary folder (with the overlay applied) and its executable is run
+there, so a case never changes the built package.
+"""
+
+import argparse
+import difflib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+EXECUTABLE = "Tarnwick"
+REMOVE_SUFFIX = ".remove"
+TIMEOUT_SECONDS = 60
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def apply_overlay(overlay, package):
+    for folder, _, files in os.walk(overlay):
+        relative = os.path.relpath(folder, overlay)
+        target_folder = os.path.normpath(os.path.join(package, relative))
+        os.makedirs(target_folder, exist_ok=True)
+        for name in files:
+            source = os.path.join(folder, name)
+            if name.endswith(REMOVE_SUFFIX):
+                target = os.path.join(target_folder, name[: -len(REMOVE_SUFFIX)])
+                if os.path.isdir(target) and not os.path.islink(target):
+                    shutil.rmtree(target)
+                elif os.path.lexists(target):
+                    os.remove(target)
+                else:
+                    raise SystemExit(f"overlay {source}: nothing to remove at {target}")
+            else:
+                shutil.copyfile(source, os.path.join(target_folder, name))
+
+
+def expected_status(case):
+    path = case + ".status"
+    if not os.path.exists(path):
+        return "0"
+    text = read_text(path).strip()
+    if text != "nonzero" and not text.lstrip("-").isdigit():
+        raise SystemExit(f"{path}: expected a number or 'nonzero', found {text!r}")
+    return text
+
+
+def status_matches(expected, returncode):
+    if expected == "nonzero":
+        return returncode != 0
+    return returncode == int(expected)
+
+
+def shown_status(returncode):
+    # A process ended by a signal shows as a shell would show it.
+    return f"{128 - returncode} (signal {-returncode})" if returncode < 0 else str(returncode)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--app", required=True, help="the built app package (Tarnwick.app)")
+    parser.add_argument("--case", required=True, help="the case, as its path without extension")
+    args = parser.parse_args()
+
+    case = os.path.abspath(args.case)
+    name = os.path.basename(case)
+    session = case + ".jsonl"
+    expected = read_text(case + ".expected")
+    status = expected_status(case)
+    needed_in_stderr = []
+    if os.path.exists(case + ".stderr"):
+        needed_in_stderr = [line for line in read_text(case + ".stderr").splitlines() if line.strip()]
+
+    if not os.path.isfile(os.path.join(args.app, EXECUTABLE)):
+        print(f"{name}: no executable {EXECUTABLE} in {args.app}; build the Tarnwick target first")
+        return 1
+
+    with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-") as work:
+        package = os.path.join(work, os.path.basename(os.path.normpath(args.app)))
+        shutil.copytree(args.app, package, symlinks=True)
+        if os.path.isdir(case + ".package"):
+            apply_overlay(case + ".package", package)
+        with open(session, "rb") as stdin:
+            try:
+                result = subprocess.run([os.path.join(package, EXECUTABLE)], stdin=stdin, capture_output=True,
+                                        cwd=work, timeout=TIMEOUT_SECONDS)
+            except subprocess.TimeoutExpired as timeout:
+                print(f"{name}: no end after {TIMEOUT_SECONDS} s")
+                print((timeout.stderr or b"").decode("utf-8", "replace"))
+                return 1
+
+    stdout = result.stdout.decode("utf-8", "replace")
+    stderr = result.stderr.decode("utf-8", "replace")
+    failures = []
+    if stdout != expected:
+        diff = difflib.unified_diff(expected.splitlines(keepends=True), stdout.splitlines(keepends=True),
+                                    fromfile=name + ".expected", tofile=name + " (standard output)")
+        failures.append("the transcript differs:\n" + "".join(diff))
+    for line in needed_in_stderr:
+        if line not in stderr:
+            failures.append(f"standard error lacks: {line}")
+    if not status_matches(status, result.returncode):
+        failures.append(f"exit status {shown_status(result.returncode)}, expected {status}")
+
+    if failures:
+        print(f"{name}: FAILED")
+        for failure in failures:
+            print(failure.rstrip("\n"))
+        print("--- standard error ---")
+        print(stderr.rstrip("\n"))
+        return 1
+    print(f"{name}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,196 @@
+// Lines of the OS event stream: what each event carries to the delegate, and the reason that a bad line
+// gives.
+
+#include "uikit/EventStream.h"
+
+#include "foundation/NSNull.h"
+#include "foundation/NSNumber.h"
+
+#include <gtest/gtest.h>
+
+using namespace uikit;
+using foundation::NSNull;
+using foundation::NSNumber;
+
+namespace {
+
+OSEvent parsed(std::string_view line) {
+    auto event = parseEventLine(line);
+    if (event.isError()) ADD_FAILURE() << line << ": " << event.error().message;
+    return event.isError() ? OSEvent{} : event.release();
+}
+
+TEST(EventStream, PayloadsBecomePlatformObjectsOfTheMatchingKind) {
+    OSEvent event = parsed(R"({"event":"remoteNotification","payload":{"aps":{"alert":"hi","badge":3},)"
+                           R"("silent":true,"ratio":0.5,"big":18446744073709551615,"neg":-7,"list":[1,"a"],"none":null}})");
+    ASSERT_EQ(event.kind, OSEventKind::RemoteNotification);
+    const NSDictionary& payload = *event.payload;
+    EXPECT_EQ(payload.count(), 7u);
+
+    auto aps = payload.objectForKey<NSDictionary>("aps");
+    ASSERT_TRUE(aps);
+    EXPECT_EQ(aps->objectForKey<NSString>("alert")->str(), "hi");
+    auto badge = aps->objectForKey<NSNumber>("badge");
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(badge->isInteger());
+    EXPECT_EQ(badge->integerValue(), 3);
+
+    auto silent = payload.objectForKey<NSNumber>("silent");
+    ASSERT_TRUE(silent);
+    EXPECT_TRUE(silent->isBool());
+    EXPECT_TRUE(silent->boolValue());
+
+    auto ratio = payload.objectForKey<NSNumber>("ratio");
+    ASSERT_TRUE(ratio);
+    EXPECT_TRUE(std::holds_alternative<double>(ratio->value()));
+    EXPECT_EQ(ratio->doubleValue(), 0.5);
+
+    auto big = payload.objectForKey<NSNumber>("big");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->unsignedIntegerValue(), 18446744073709551615u);
+    EXPECT_EQ(payload.objectForKey<NSNumber>("neg")->integerValue(), -7);
+
+    auto list = payload.objectForKey<NSArray>("list");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2u);
+    EXPECT_TRUE(objc::cast<NSNumber>(list->objectAtIndex(0)));
+    EXPECT_EQ(objc::cast<NSString>(list->objectAtIndex(1))->str(), "a");
+
+    EXPECT_TRUE(objc::cast<NSNull>(payload.objectForKey("none")));
+}
+
+TEST(EventStream, LaunchOptionsUseTheLaunchOptionKeys) {
+    OSEvent byURL = parsed(R"({"event":"launch","options":{"url":"tarnwick://open?x=1","source":"mail"}})");
+    ASSERT_TRUE(byURL.options);
+    auto url = byURL.options->objectForKey<NSURL>(UIApplicationLaunchOptionsURLKey);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->absoluteString(), "tarnwick://open?x=1");
+    EXPECT_EQ(byURL.options->objectForKey<NSString>("source")->str(), "mail");
+    EXPECT_FALSE(byURL.options->objectForKey("url"));
+
+    OSEvent byActivity = parsed(
+        R"({"event":"launch","options":{"userActivity":{"type":"NSUserActivityTypeBrowsingWeb","webpageURL":"https://tarnwick.example/p"}}})");
+    auto entry = byActivity.options->objectForKey<NSDictionary>(UIApplicationLaunchOptionsUserActivityDictionaryKey);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->objectForKey<NSString>(UIApplicationLaunchOptionsUserActivityTypeKey)->str(),
+              "NSUserActivityTypeBrowsingWeb");
+    auto activity = entry->objectForKey<NSUserActivity>(UIApplicationLaunchOptionsUserActivityKey);
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->activityType(), "NSUserActivityTypeBrowsingWeb");
+    ASSERT_TRUE(activity->webpageURL());
+    EXPECT_EQ(activity->webpageURL()->absoluteString(), "https://tarnwick.example/p");
+
+    OSEvent handoff = parsed(R"({"event":"launch","options":{"userActivity":{"type":"com.tarnwick.edit"}}})");
+    auto handoffEntry = handoff.options->objectForKey<NSDictionary>(UIApplicationLaunchOptionsUserActivityDictionaryKey);
+    EXPECT_FALSE(handoffEntry->objectForKey<NSUserActivity>(UIApplicationLaunchOptionsUserActivityKey)->webpageURL());
+
+    EXPECT_FALSE(parsed(R"({"event":"launch"})").options);
+    OSEvent empty = parsed(R"({"event":"launch","options":{}})");
+    ASSERT_TRUE(empty.options);
+    EXPECT_EQ(empty.options->count(), 0u);
+}
+
+TEST(EventStream, EventFieldsBecomeTheirArguments) {
+    OSEvent open = parsed(R"({"event":"openURL","url":"tarnwick://a"})");
+    EXPECT_EQ(open.url->absoluteString(), "tarnwick://a");
+    ASSERT_TRUE(open.options);  // an empty dictionary, never none
+    EXPECT_EQ(open.options->count(), 0u);
+    EXPECT_NE(open.options, NSDictionary::empty());
+    OSEvent openWithOptions = parsed(R"({"event":"openURL","url":"tarnwick://a","options":{"k":"v"}})");
+    EXPECT_EQ(openWithOptions.options->objectForKey<NSString>("k")->str(), "v");
+
+    OSEvent token = parsed(R"({"event":"registerDeviceToken","token":"00fFa1"})");
+    EXPECT_EQ(token.token->bytes(), (std::vector<std::uint8_t>{0x00, 0xff, 0xa1}));
+    EXPECT_EQ(parsed(R"({"event":"registerDeviceToken","token":""})").token->length(), 0u);
+
+    OSEvent failed = parsed(R"({"event":"registerDeviceTokenFailed","error":{"domain":"D","code":-3,"description":"no"}})");
+    EXPECT_EQ(failed.error->domain(), "D");
+    EXPECT_EQ(failed.error->code(), -3);
+    EXPECT_EQ(failed.error->localizedDescription(), "no");
+
+    OSEvent activity = parsed(R"({"event":"continueUserActivity","type":"T","webpageURL":"https://x.example/"})");
+    EXPECT_EQ(activity.userActivity->activityType(), "T");
+    EXPECT_EQ(activity.userActivity->webpageURL()->absoluteString(), "https://x.example/");
+    EXPECT_FALSE(parsed(R"({"event":"continueUserActivity","type":"T","webpageURL":null})").userActivity->webpageURL());
+
+    EXPECT_EQ(parsed(R"({"event":"backgroundURLSession","identifier":"s1"})").text->str(), "s1");
+    EXPECT_EQ(parsed(R"({"event":"shortcutItem","type":"compose"})").shortcutItem->type(), "compose");
+    EXPECT_EQ(parsed(R"({"event":"didFailToContinueUserActivity","type":"T","error":{"domain":"D","code":1,"description":""}})")
+                  .text->str(),
+              "T");
+    EXPECT_EQ(parsed(R"(  {"event":"memoryWarning","extra":1}  )").kind, OSEventKind::MemoryWarning);
+}
+
+TEST(EventStream, BadLinesNameWhatIsWrong) {
+    struct Case {
+        const char* line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"hello", "not JSON (syntax error at column 1)"},
+        {R"({"event":"openURL",)", "not JSON (the line ends too early)"},
+        {R"({"event":"openURL"}})", "not JSON (syntax error at column 20)"},
+        {"[1,2]", "not a JSON object"},
+        {R"("launch")", "not a JSON object"},
+        {"{}", R"(no "event")"},
+        {R"({"event":null})", R"(no "event")"},
+        {R"({"event":7})", R"("event" is not a string)"},
+        {R"({"event":"foo"})", R"(unknown event "foo")"},
+        {R"({"event":"a\nb"})", R"(unknown event "a\nb")"},
+        {R"({"event":"openURL"})", R"(missing field "url")"},
+        {R"({"event":"openURL","url":5})", R"("url" is not a string)"},
+        {R"({"event":"openURL","url":"no scheme"})", R"("url" is not a valid absolute URL: "no scheme")"},
+        {R"({"event":"openURL","url":"relative/path"})", R"("url" is not a valid absolute URL: "relative/path")"},
+        {R"({"event":"openURL","url":"x:y","options":[]})", R"("options" is not an object)"},
+        {R"({"event":"launch","options":{"url":"bad url"}})", R"("options.url" is not a valid absolute URL: "bad url")"},
+        {R"({"event":"launch","options":"x"})", R"("options" is not an object)"},
+        {R"({"event":"launch","options":{"userActivity":{}}})", R"(missing field "options.userActivity.type")"},
+        {R"({"event":"continueUserActivity"})", R"(missing field "type")"},
+        {R"({"event":"continueUserActivity","type":"T","webpageURL":"::"})",
+         R"("webpageURL" is not a valid absolute URL: "::")"},
+        {R"({"event":"willContinueUserActivity","type":1})", R"("type" is not a string)"},
+        {R"({"event":"didUpdateUserActivity"})", R"(missing field "type")"},
+        {R"({"event":"didFailToContinueUserActivity","type":"T"})", R"(missing field "error")"},
+        {R"({"event":"registerDeviceToken"})", R"(missing field "token")"},
+        {R"({"event":"registerDeviceToken","token":"abz0"})", R"("token" is not hexadecimal)"},
+        {R"({"event":"registerDeviceToken","token":"abc"})", R"("token" has an odd number of hexadecimal digits)"},
+        {R"({"event":"registerDeviceTokenFailed","error":"boom"})", R"("error" is not an object)"},
+        {R"({"event":"registerDeviceTokenFailed","error":{"code":1,"description":""}})", R"(missing field "error.domain")"},
+        {R"({"event":"registerDeviceTokenFailed","error":{"domain":"D","code":1.5,"description":""}})",
+         R"("error.code" is not an integer)"},
+        {R"({"event":"registerDeviceTokenFailed","error":{"domain":"D","code":1}})", R"(missing field "error.description")"},
+        {R"({"event":"remoteNotification"})", R"(missing field "payload")"},
+        {R"({"event":"remoteNotification","payload":[]})", R"("payload" is not an object)"},
+        {R"({"event":"backgroundURLSession"})", R"(missing field "identifier")"},
+        {R"({"event":"shortcutItem"})", R"(missing field "type")"},
+    };
+    for (const Case& c : cases) {
+        auto event = parseEventLine(c.line);
+        ASSERT_TRUE(event.isError()) << c.line;
+        EXPECT_EQ(event.error().message, c.reason) << c.line;
+    }
+}
+
+TEST(EventStream, ABadLaunchLineIsStillKnownAsALaunch) {
+    std::optional<OSEventKind> named;
+    EXPECT_TRUE(parseEventLine(R"({"event":"launch","options":{"url":"bad url"}})", &named).isError());
+    EXPECT_EQ(named, OSEventKind::Launch);
+    EXPECT_TRUE(parseEventLine(R"({"event":"nope"})", &named).isError());
+    EXPECT_FALSE(named);
+}
+
+TEST(EventStream, EveryEventOfTheStreamHasItsName) {
+    const char* names[] = {"launch", "openURL", "continueUserActivity", "willContinueUserActivity",
+                           "didUpdateUserActivity", "didFailToContinueUserActivity", "registerDeviceToken",
+                           "registerDeviceTokenFailed", "remoteNotification", "performFetch", "backgroundURLSession",
+                           "shortcutItem", "supportedInterfaceOrientations", "becomeActive", "resignActive",
+                           "enterBackground", "enterForeground", "terminate", "memoryWarning", "reload"};
+    for (const char* name : names) {
+        std::optional<OSEventKind> named;
+        (void)parseEventLine(std::string(R"({"event":")") + name + "\"}", &named);
+        ASSERT_TRUE(named) << name;
+        EXPECT_EQ(eventName(*named), name);
+    }
+}
+
+}  // namespace
