@@ -6,6 +6,7 @@
 // the lookup starting at the superclass of the class that makes it. A send to null does nothing and
 // answers a value-initialized result, as on the platform.
 
+#include "NSException.h"
 #include "NSObject.h"
 #include "Selector.h"
 
@@ -57,6 +58,19 @@ template <class R, class... A>
 R sendSuper(NSObject& receiver, const Class& definingClass, const Selector<R(A...)>& selector,
             std::type_identity_t<A>... args) {
     return detail::invoke(&receiver, selector, definingClass.superclass(), std::forward<A>(args)...);
+}
+
+// Calls a method found by Class::lookup directly on a receiver: no lookup from the receiver's class and no
+// forwarding. For code that must reach one particular class chain's implementation, whatever class the
+// receiver has now. Raises as a send does when the method was added with another signature.
+template <class R, class... A>
+R callMethod(const Method& method, NSObject& receiver, const Selector<R(A...)>& selector,
+             std::type_identity_t<A>... args) {
+    if (method.signature() != selector.signature()) {
+        NSException::raise(NSInvalidArgumentException, "-[" + method.owner().name() + " " + std::string(selector.name()) +
+                                                           "]: sent with a signature that the method does not have");
+    }
+    return method.template function<R, A...>()(receiver, std::forward<A>(args)...);
 }
 
 // Whether the object responds to a selector, asked through its own respondsToSelector:.

@@ -1,0 +1,159 @@
+#include "AnalyticsApp.h"
+
+#include "AnalyticsDelegateProxy.h"
+
+#include "foundation/DispatchQueue.h"
+#include "foundation/PropertyList.h"
+#include "objc/NSException.h"
+#include "uikit/UIApplication.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+namespace services {
+
+OBJC_IMPLEMENT_CLASS(AnalyticsApp, objc::NSObject) {}
+
+using foundation::NSBundle;
+using foundation::NSURL;
+using foundation::NSUserActivity;
+using foundation::PropertyList;
+using foundation::PropertyListFailure;
+
+namespace {
+
+// The process's default app. The generation changes on a test reset, which cancels a proxy
+// installation that is still waiting on the main queue.
+struct DefaultAppState {
+    std::mutex mutex;
+    Ref<AnalyticsApp> app;
+    std::uint64_t generation = 0;
+};
+
+DefaultAppState& state() {
+    static auto* instance = new DefaultAppState;
+    return *instance;
+}
+
+// Enough to see what the client saw lately; the list must not grow with every link of a long session.
+constexpr std::size_t kMaxRecognizedLinks = 32;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+[[noreturn]] void fail(const std::string& reason) { objc::NSException::raise(AnalyticsConfigurationException, reason); }
+
+void scheduleProxyInstallation(const NSBundle& bundle, const Ref<AnalyticsApp>& client, std::uint64_t generation) {
+    if (auto off = AnalyticsDelegateProxy::switchedOffBy(bundle, *client->options())) {
+        LOG(INFO) << "The application-delegate proxy is off: " << *off << ".";
+        return;
+    }
+    // After the launch handler has returned: the delegate object is then complete.
+    foundation::DispatchQueue::main().async([client, generation] {
+        {
+            DefaultAppState& s = state();
+            std::lock_guard lock(s.mutex);
+            if (s.generation != generation) return;
+        }
+        auto application = uikit::UIApplication::sharedApplication();
+        AnalyticsDelegateProxy::install(application ? application->delegate() : nullptr, client);
+    });
+}
+
+}  // namespace
+
+void AnalyticsApp::configure() { configureWithBundle(NSBundle::mainBundle()); }
+
+void AnalyticsApp::configureWithBundle(const Ref<NSBundle>& bundle) {
+    DefaultAppState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.app) fail("Default app has already been configured.");
+
+    const std::string resource = kConfigurationResource;
+    const std::string type = kConfigurationType;
+    const std::string fileName = resource + "." + type;
+    auto missing = [&] {
+        LOG(ERROR) << "Could not locate configuration file: '" << fileName << "'.";
+        fail("The default app cannot be configured: the application package has no resource '" + resource +
+             "' of type '" + type + "'.");
+    };
+
+    Ref<NSURL> url = bundle ? bundle->URLForResource(resource, type) : nullptr;
+    if (!url) missing();
+    PropertyList::Result read = PropertyList::readDictionary(url->path());
+    if (!read) {
+        if (read.error.failure == PropertyListFailure::Missing) missing();
+        LOG(ERROR) << "The configuration file is not a dictionary: '" << fileName << "'.";
+        // The reader's message names the path and the fault, never the file's contents.
+        fail("The default app cannot be configured: '" + fileName + "' is not a dictionary (" + read.error.message + ").");
+    }
+    auto options = AnalyticsOptions::fromDictionary(*read.dictionary);
+    // The file's dictionary holds the credentials in the clear: let it go at once.
+    read.dictionary.reset();
+    if (options.isError()) {
+        LOG(ERROR) << "The configuration file gives an application identifier that is not valid: '" << fileName
+                   << "': " << options.error().message << ".";
+        fail("The default app cannot be configured: " + options.error().message + " in '" + fileName + "'.");
+    }
+
+    s.app = objc::make<AnalyticsApp>(options.release());
+    LOG(INFO) << "Configured the default app.";
+    scheduleProxyInstallation(*bundle, s.app, s.generation);
+}
+
+Ref<AnalyticsApp> AnalyticsApp::defaultApp() {
+    DefaultAppState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.app;
+}
+
+void AnalyticsApp::resetForTesting() {
+    DefaultAppState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.app.reset();
+    ++s.generation;
+}
+
+bool AnalyticsApp::openURL(const Ref<NSURL>& url) {
+    const std::string bundleID = options_->bundleID();
+    if (url && !bundleID.empty() && equalsIgnoringCase(url->scheme(), bundleID)) recognize(*url);
+    return false;
+}
+
+bool AnalyticsApp::continueUserActivity(const Ref<NSUserActivity>& activity) {
+    if (activity && activity->activityType() == foundation::NSUserActivityTypeBrowsingWeb) {
+        const Ref<NSURL>& page = activity->webpageURL();
+        if (page && equalsIgnoringCase(page->scheme(), "https")) recognize(*page);
+    }
+    return false;
+}
+
+void AnalyticsApp::recognize(const NSURL& link) {
+    std::lock_guard lock(mutex_);
+    links_.push_back(link.absoluteString());
+    if (links_.size() > kMaxRecognizedLinks) links_.pop_front();
+}
+
+std::vector<std::string> AnalyticsApp::recognizedLinks() const {
+    std::lock_guard lock(mutex_);
+    return {links_.begin(), links_.end()};
+}
+
+void AnalyticsApp::handleEventsForBackgroundURLSession(const std::string& identifier, CompletionHandler completionHandler) {
+    std::lock_guard lock(mutex_);
+    sessions_.insert_or_assign(identifier, std::move(completionHandler));
+}
+
+AnalyticsApp::CompletionHandler AnalyticsApp::backgroundSessionCompletionHandler(const std::string& identifier) const {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(identifier);
+    return it == sessions_.end() ? nullptr : it->second;
+}
+
+}  // namespace services
