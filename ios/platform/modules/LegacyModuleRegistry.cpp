@@ -1,0 +1,30 @@
+#include "LegacyModuleRegistry.h"
+
+#include "objc/NSException.h"
+
+#include <algorithm>
+
+namespace modules {
+
+const std::shared_ptr<LegacyModuleRegistry>& LegacyModuleRegistry::shared() {
+    static const auto* registry = new std::shared_ptr<LegacyModuleRegistry>(std::make_shared<LegacyModuleRegistry>());
+    return *registry;
+}
+
+void LegacyModuleRegistry::registerModule(objc::id module, int priority) {
+    if (!module) objc::NSException::raise(objc::NSInvalidArgumentException, "registerModule: no legacy module given");
+    std::lock_guard lock(mutex_);
+    // After the last entry of the same or a higher priority.
+    auto at = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.priority < priority; });
+    entries_.insert(at, Entry{std::move(module), priority});
+}
+
+std::vector<objc::id> LegacyModuleRegistry::modules() const {
+    std::lock_guard lock(mutex_);
+    std::vector<objc::id> modules;
+    modules.reserve(entries_.size());
+    for (const Entry& entry : entries_) modules.push_back(entry.module);
+    return modules;
+}
+
+}  // namespace modules
