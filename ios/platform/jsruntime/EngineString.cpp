@@ -1,0 +1,109 @@
+#include "EngineString.h"
+
+#include <vector>
+
+namespace jsruntime {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::vector<JSChar> utf16FromUTF8(std::string_view text) {
+    std::vector<JSChar> out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        char32_t code;
+        std::size_t length;
+        if (lead < 0x80) {
+            code = lead;
+            length = 1;
+        } else if ((lead & 0xE0) == 0xC0) {
+            code = lead & 0x1F;
+            length = 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            code = lead & 0x0F;
+            length = 3;
+        } else if ((lead & 0xF8) == 0xF0) {
+            code = lead & 0x07;
+            length = 4;
+        } else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        bool valid = i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) valid = false;
+            else code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!valid || code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<JSChar>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<JSChar>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<JSChar>(code));
+        }
+        i += length;
+    }
+    return out;
+}
+
+void appendUTF8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+EngineString::EngineString(std::string_view utf8) {
+    std::vector<JSChar> units = utf16FromUTF8(utf8);
+    string_ = JSStringCreateWithCharacters(units.data(), units.size());
+}
+
+EngineString::~EngineString() {
+    if (string_) JSStringRelease(string_);
+}
+
+std::string EngineString::toUTF8(JSStringRef string) {
+    if (!string) return {};
+    const JSChar* units = JSStringGetCharactersPtr(string);
+    std::size_t count = JSStringGetLength(string);
+    std::string out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            appendUTF8(out, kReplacement);
+        } else {
+            appendUTF8(out, unit);
+        }
+    }
+    return out;
+}
+
+}  // namespace jsruntime

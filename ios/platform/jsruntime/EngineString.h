@@ -1,0 +1,37 @@
+#pragma once
+
+// An engine string (JSStringRef) owned for its lifetime, made from UTF-8 and read back as UTF-8. The
+// text goes through UTF-16 in both directions, so embedded NUL characters survive; malformed UTF-8 and
+// lone surrogates become U+FFFD.
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <string>
+#include <string_view>
+
+namespace jsruntime {
+
+class EngineString {
+public:
+    explicit EngineString(std::string_view utf8);
+    // Takes over a string that the engine handed out with a +1 reference (a "Copy" function's result).
+    static EngineString adopt(JSStringRef string) { return EngineString(string); }
+
+    EngineString(EngineString&& other) noexcept : string_(other.string_) { other.string_ = nullptr; }
+    EngineString& operator=(EngineString&&) = delete;
+    EngineString(const EngineString&) = delete;
+    EngineString& operator=(const EngineString&) = delete;
+    ~EngineString();
+
+    JSStringRef get() const { return string_; }
+    std::string utf8() const { return toUTF8(string_); }
+
+    static std::string toUTF8(JSStringRef string);
+
+private:
+    explicit EngineString(JSStringRef adopted) : string_(adopted) {}
+
+    JSStringRef string_;
+};
+
+}  // namespace jsruntime
