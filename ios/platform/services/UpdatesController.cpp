@@ -1,0 +1,104 @@
+#include "UpdatesController.h"
+
+#include "objc/Send.h"
+
+#include <glog/logging.h>
+
+namespace services {
+
+OBJC_IMPLEMENT_CLASS(UpdatesController, objc::NSObject) {}
+
+namespace fs = std::filesystem;
+
+Ref<UpdatesController> UpdatesController::sharedController() {
+    static const auto* controller =
+        new Ref<UpdatesController>(objc::make<UpdatesController>(*foundation::NSBundle::mainBundle()));
+    return *controller;
+}
+
+UpdatesController::UpdatesController(const foundation::NSBundle& bundle)
+    : configuration_(UpdatesConfiguration::fromBundle(bundle)),
+      queue_(foundation::DispatchQueue::makeSerial("updates.start", foundation::QualityOfService::UserInitiated)) {
+    using State = UpdatesConfiguration::State;
+    switch (configuration_.state()) {
+    case State::Missing:
+    case State::SwitchedOff:
+        LOG(INFO) << "Updates are off: " << configuration_.problem();
+        return;
+    case State::Incomplete:
+    case State::Malformed:
+        LOG(ERROR) << "Updates are off, the configuration is refused: " << configuration_.problem();
+        return;
+    case State::Usable:
+        break;
+    }
+    std::error_code ec;
+    const fs::path& folder = configuration_.launchAssetFolder();
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+        LOG(ERROR) << "Updates are off: the launch asset folder " << folder.string() << " is not a folder";
+        return;
+    }
+    active_ = true;
+}
+
+objc::id UpdatesController::delegate() const {
+    std::lock_guard lock(mutex_);
+    return delegate_.lock();
+}
+
+void UpdatesController::setDelegate(const objc::id& delegate) {
+    std::lock_guard lock(mutex_);
+    delegate_ = delegate;
+}
+
+void UpdatesController::start() {
+    if (!active_) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (start_ == Start::Running) return;
+        if (start_ == Start::Finished) {
+            foundation::DispatchQueue::main().async([self = self<UpdatesController>()] { self->reportStarted(); });
+            return;
+        }
+        start_ = Start::Running;
+    }
+    queue_->async([self = self<UpdatesController>()] {
+        self->pickLaunchAsset();
+        foundation::DispatchQueue::main().async([self] { self->reportStarted(); });
+    });
+}
+
+void UpdatesController::pickLaunchAsset() {
+    const fs::path& asset = configuration_.launchAssetPath();
+    std::error_code ec;
+    Ref<foundation::NSURL> picked;
+    // Checked again here: the package may have changed since the configuration was read.
+    if (fs::is_regular_file(asset, ec) && UpdatesConfiguration::liesInside(asset, configuration_.launchAssetFolder())) {
+        picked = foundation::NSURL::fileURLWithPath(asset.string());
+    } else {
+        LOG(INFO) << "Updates: no launch asset at " << asset.string();
+    }
+    std::lock_guard lock(mutex_);
+    launchAsset_ = std::move(picked);
+    start_ = Start::Finished;
+}
+
+void UpdatesController::reportStarted() {
+    objc::id delegate;
+    bool success;
+    {
+        std::lock_guard lock(mutex_);
+        delegate = delegate_.lock();
+        success = launchAsset_ != nullptr;
+    }
+    if (delegate && objc::responds(delegate, sel::updatesController_didStartWithSuccess)) {
+        objc::send(delegate, sel::updatesController_didStartWithSuccess, self<UpdatesController>(), success);
+    }
+}
+
+Ref<foundation::NSURL> UpdatesController::launchAssetURL() const {
+    std::lock_guard lock(mutex_);
+    return launchAsset_;
+}
+
+}  // namespace services

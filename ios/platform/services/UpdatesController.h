@@ -1,0 +1,77 @@
+#pragma once
+
+// The update component's controller: decides, once, whether updates are active, and when started picks
+// the launch asset that the bundle is loaded from.
+//
+// It is inactive when its configuration (UpdatesConfiguration.h) is missing, switched off, incomplete
+// or malformed, or when it fails to initialize (the launch-asset folder names something that is not a
+// folder); the reason is logged once, at error level for a configuration that was refused. An inactive
+// controller never starts and has no launch asset.
+//
+// An active controller starts once: on a private serial queue it picks the configured launch asset
+// when it is a regular file that still lies inside its folder, else none, and then reports on the
+// main queue to its delegate (held without owning it) with updatesController:didStartWithSuccess:,
+// success meaning that a launch asset was found. Starting again after that reports again.
+//
+// launchAssetURL may be asked from any thread.
+
+#include "UpdatesConfiguration.h"
+
+#include "foundation/DispatchQueue.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSURL.h"
+#include "objc/NSObject.h"
+
+#include <memory>
+#include <mutex>
+
+namespace services {
+class UpdatesController;
+}
+
+namespace sel {
+inline constexpr objc::Selector<void(objc::Ref<services::UpdatesController>, bool)> updatesController_didStartWithSuccess{
+    "updatesController:didStartWithSuccess:"};
+}  // namespace sel
+
+namespace services {
+
+using objc::Ref;
+
+class UpdatesController : public objc::NSObject {
+    OBJC_CLASS(UpdatesController)
+
+    // The process's controller, made from the main bundle on first use.
+    static Ref<UpdatesController> sharedController();
+
+    // A controller for the app package of `bundle`.
+    explicit UpdatesController(const foundation::NSBundle& bundle);
+
+    bool isActive() const { return active_; }
+    const UpdatesConfiguration& configuration() const { return configuration_; }
+
+    objc::id delegate() const;
+    void setDelegate(const objc::id& delegate);
+
+    // Inactive: does nothing.
+    void start();
+
+    // The launch asset's file URL, or null before the start has picked one or when it found none.
+    Ref<foundation::NSURL> launchAssetURL() const;
+
+private:
+    enum class Start { NotStarted, Running, Finished };
+
+    void pickLaunchAsset();
+    void reportStarted();
+
+    const UpdatesConfiguration configuration_;
+    bool active_ = false;
+    const std::shared_ptr<foundation::DispatchQueue> queue_;
+    mutable std::mutex mutex_;
+    objc::Weak<objc::NSObject> delegate_;
+    Start start_ = Start::NotStarted;
+    Ref<foundation::NSURL> launchAsset_;
+};
+
+}  // namespace services
