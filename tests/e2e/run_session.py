@@ -8,6 +8,11 @@ A case NAME in the cases folder is made of:
   NAME.status    optional: the expected exit status, a number or the word "nonzero" (default 0)
   NAME.package/  optional: files laid over a copy of the app package; a file named X.remove removes X
 
+A session line that begins with "#wait " is not sent: it holds a regular expression, and the next
+lines are sent only once a transcript line matches it. Its named groups become variables, which
+later session lines and the expected transcript use as ${name}: so a session can answer with a value
+that the app made up (a sign-in's state, say).
+
 The app package is copied to a temporary folder (with the overlay applied) and its executable is run
 there, so a case never changes the built package.
 """
@@ -15,14 +20,19 @@ there, so a case never changes the built package.
 import argparse
 import difflib
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 EXECUTABLE = "Tarnwick"
 REMOVE_SUFFIX = ".remove"
 TIMEOUT_SECONDS = 60
+WAIT_DIRECTIVE = "#wait "
+VARIABLE = re.compile(r"\$\{([A-Za-z_][A-Za-z0-9_]*)\}")
 
 
 def read_text(path):
@@ -70,10 +80,69 @@ def shown_status(returncode):
     return f"{128 - returncode} (signal {-returncode})" if returncode < 0 else str(returncode)
 
 
+def substitute(text, variables):
+    return VARIABLE.sub(lambda m: variables.get(m.group(1), m.group(0)), text)
+
+
+class Result:
+    def __init__(self, returncode, stdout, stderr):
+        self.returncode, self.stdout, self.stderr = returncode, stdout, stderr
+
+
+def run_interactive(executable, cwd, lines, variables):
+    """Feeds the session a line at a time, holding back after each #wait until the transcript matches."""
+    process = subprocess.Popen([executable], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               cwd=cwd)
+    seen, changed = [], threading.Condition()
+    errors = []
+
+    def read_stdout():
+        for raw in process.stdout:
+            with changed:
+                seen.append(raw)
+                changed.notify_all()
+
+    readers = [threading.Thread(target=read_stdout),
+               threading.Thread(target=lambda: errors.append(process.stderr.read()))]
+    for reader in readers:
+        reader.start()
+    deadline = time.monotonic() + TIMEOUT_SECONDS
+    consumed = 0
+    try:
+        for line in lines:
+            if line.startswith(WAIT_DIRECTIVE):
+                pattern = re.compile(line[len(WAIT_DIRECTIVE):].rstrip("\n"))
+                with changed:
+                    while True:
+                        match = next((pattern.search(l.decode("utf-8", "replace")) for l in seen[consumed:]
+                                      if pattern.search(l.decode("utf-8", "replace"))), None)
+                        if match:
+                            variables.update(match.groupdict())
+                            consumed = len(seen)
+                            break
+                        if process.poll() is not None or not changed.wait(max(0, deadline - time.monotonic())):
+                            raise TimeoutError(f"no transcript line matched {pattern.pattern!r}")
+                continue
+            process.stdin.write(substitute(line, variables).encode("utf-8"))
+            process.stdin.flush()
+        process.stdin.close()
+        process.wait(timeout=max(1, deadline - time.monotonic()))
+    except (TimeoutError, subprocess.TimeoutExpired, BrokenPipeError) as problem:
+        process.kill()
+        process.wait()
+        for reader in readers:
+            reader.join()
+        raise SystemExit(f"the session did not run through: {problem}\n" + b"".join(seen).decode("utf-8", "replace"))
+    for reader in readers:
+        reader.join()
+    return Result(process.returncode, b"".join(seen), b"".join(errors))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--app", required=True, help="the built app package (Tarnwick.app)")
     parser.add_argument("--case", required=True, help="the case, as its path without extension")
+    parser.add_argument("--update", action="store_true", help="write the transcript as the case's expected one")
     args = parser.parse_args()
 
     case = os.path.abspath(args.case)
@@ -94,17 +163,28 @@ def main():
         shutil.copytree(args.app, package, symlinks=True)
         if os.path.isdir(case + ".package"):
             apply_overlay(case + ".package", package)
-        with open(session, "rb") as stdin:
-            try:
-                result = subprocess.run([os.path.join(package, EXECUTABLE)], stdin=stdin, capture_output=True,
-                                        cwd=work, timeout=TIMEOUT_SECONDS)
-            except subprocess.TimeoutExpired as timeout:
-                print(f"{name}: no end after {TIMEOUT_SECONDS} s")
-                print((timeout.stderr or b"").decode("utf-8", "replace"))
-                return 1
+        with open(session, encoding="utf-8") as f:
+            lines = f.read().splitlines(keepends=True)
+        variables = {}
+        if any(line.startswith(WAIT_DIRECTIVE) for line in lines):
+            result = run_interactive(os.path.join(package, EXECUTABLE), work, lines, variables)
+        else:
+            with open(session, "rb") as stdin:
+                try:
+                    result = subprocess.run([os.path.join(package, EXECUTABLE)], stdin=stdin, capture_output=True,
+                                            cwd=work, timeout=TIMEOUT_SECONDS)
+                except subprocess.TimeoutExpired as timeout:
+                    print(f"{name}: no end after {TIMEOUT_SECONDS} s")
+                    print((timeout.stderr or b"").decode("utf-8", "replace"))
+                    return 1
 
     stdout = result.stdout.decode("utf-8", "replace")
     stderr = result.stderr.decode("utf-8", "replace")
+    if args.update and not variables:
+        with open(case + ".expected", "w", encoding="utf-8") as f:
+            f.write(stdout)
+        expected = stdout
+    expected = substitute(expected, variables)
     failures = []
     if stdout != expected:
         diff = difflib.unified_diff(expected.splitlines(keepends=True), stdout.splitlines(keepends=True),
