@@ -64,7 +64,15 @@ void UpdatesController::start() {
     }
     queue_->async([self = self<UpdatesController>()] {
         self->pickLaunchAsset();
-        foundation::DispatchQueue::main().async([self] { self->reportStarted(); });
+        foundation::DispatchQueue::main().async([self] {
+            // Finished only once the report is on the main queue, so a start asked for in between
+            // still joins this one instead of reporting twice.
+            {
+                std::lock_guard lock(self->mutex_);
+                self->start_ = Start::Finished;
+            }
+            self->reportStarted();
+        });
     });
 }
 
@@ -80,7 +88,6 @@ void UpdatesController::pickLaunchAsset() {
     }
     std::lock_guard lock(mutex_);
     launchAsset_ = std::move(picked);
-    start_ = Start::Finished;
 }
 
 void UpdatesController::reportStarted() {
