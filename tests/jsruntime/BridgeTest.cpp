@@ -73,7 +73,7 @@ TEST_F(BridgeTest, RunsTheBundleThenEveryRootViewsEntryModuleWithItsProperties) 
 TEST_F(BridgeTest, AnEntryModuleThatTheBundleNeverRegisteredIsLoggedByName) {
     auto bridge = Bridge::bridgeWithDelegate(delegateAnswering({writeBundle("main.jsbundle", "host.registerEntryModule('x', function () {});")}),
                                              nullptr);
-    LogLines log;
+    LogCapture log;
     RootView::rootViewWithBridge(bridge, str("main"), nullptr, nullptr);
     EXPECT_THAT(log.lines(), ElementsAre("E Entry module \"main\" has not been registered by the bundle"));
     EXPECT_THAT(fatals, IsEmpty());

@@ -75,16 +75,6 @@ constexpr const char* kEntryBundle = R"(
 
 class RuntimeAppDelegateTest : public RuntimeTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        application = objc::make<uikit::UIApplication>();
-        uikit::UIApplication::setSharedApplication(application);
-    }
-    void TearDown() override {
-        uikit::UIApplication::setSharedApplication(nullptr);
-        RuntimeTest::TearDown();
-    }
-
     template <class Delegate>
     Ref<Delegate> launched(Ref<NSURL> location, Ref<NSDictionary> options = nullptr) {
         auto delegate = objc::make<Delegate>();
@@ -95,8 +85,6 @@ protected:
         EXPECT_TRUE(objc::send(delegate, sel::application_didFinishLaunchingWithOptions, application, options));
         return delegate;
     }
-
-    Ref<uikit::UIApplication> application;
 };
 
 TEST_F(RuntimeAppDelegateTest, TheBaseQuestionsRaiseForASubclassToAnswer) {

@@ -1,8 +1,10 @@
 #pragma once
 
-// Shared pieces of the runtime's tests: bundles written as temporary files, the console and fatal
-// errors captured per test, and a bridge delegate whose answers a test scripts.
+// Shared pieces of the runtime's tests: the runtime fixture without native modules, and a bridge
+// delegate whose answers a test scripts.
 
+#include "LogCapture.h"
+#include "RuntimeFixture.h"
 #include "TempFolder.h"
 
 #include "foundation/NSURL.h"
@@ -39,55 +41,11 @@ class ScriptedBridgeDelegate : public objc::NSObject {
     }
 };
 
-// Captures the glog lines written while it lives, as "E text" (severity letter, message).
-class LogLines : public google::LogSink {
-public:
-    LogLines() { google::AddLogSink(this); }
-    ~LogLines() override { google::RemoveLogSink(this); }
-
-    void send(google::LogSeverity severity, const char*, const char*, int, const google::LogMessageTime&, const char* message,
-              size_t length) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(std::string(1, google::GetLogSeverityName(severity)[0]) + " " + std::string(message, length));
-    }
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
-class RuntimeTest : public ::testing::Test {
+// The runtime's tests run without the native-module system: no module set-up is left behind.
+class RuntimeTest : public RuntimeFixture {
 protected:
-    void SetUp() override {
-        jsruntime::setConsoleOutput(&console_);
-        jsruntime::setFatalErrorHandler([this](const std::string& message) { fatals.push_back(message); });
-    }
     void TearDown() override {
-        jsruntime::setConsoleOutput(nullptr);
-        jsruntime::setFatalErrorHandler(nullptr);
+        RuntimeFixture::TearDown();
         jsruntime::Bridge::setModuleSetup(nullptr);
     }
-
-    objc::Ref<foundation::NSURL> writeBundle(const std::string& name, const std::string& source) {
-        return foundation::NSURL::fileURLWithPath(folder_.write(name, source).string());
-    }
-
-    // The console lines printed so far, each still with its "js: " prefix; clears them.
-    std::vector<std::string> takeConsole() {
-        std::vector<std::string> lines;
-        std::istringstream in(console_.str());
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        console_.str("");
-        return lines;
-    }
-
-    std::vector<std::string> fatals;
-
-private:
-    TempFolder folder_;
-    std::ostringstream console_;
 };

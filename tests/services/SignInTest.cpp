@@ -8,6 +8,7 @@
 #include "services/SignInSubscriber.h"
 #include "services/URLQuery.h"
 
+#include "RuntimeFixture.h"
 #include "TempFolder.h"
 
 #include "services/BackgroundSessionSubscriber.h"
@@ -89,17 +90,16 @@ std::shared_ptr<jsruntime::BridgeModules> signInModuleOnly(jsruntime::Bridge& br
 
 // A bundle that starts a sign-in when told to and prints what it hears; the URL road of the shell
 // (the subscribers first, then the link dispatcher) over a registry as this application's.
-class SignInRoad : public ::testing::Test {
+class SignInRoad : public RuntimeFixture {
 protected:
     void SetUp() override {
+        RuntimeFixture::SetUp();
         jsruntime::Bridge::setModuleSetup(&signInModuleOnly);
-        jsruntime::setConsoleOutput(&console_);
-        jsruntime::setFatalErrorHandler([this](const std::string& message) { fatals.push_back(message); });
-        source->bundle = NSURL::fileURLWithPath(folder.write("main.jsbundle", R"(
+        source->bundle = writeBundle("main.jsbundle", R"(
             host.addListener('startSignIn', () => console.log('authorize ' + host.modules.AccountSignIn.start()));
             host.addListener('signInResult', result => console.log('signInResult ' + JSON.stringify(result)));
             host.addListener('url', event => console.log('url ' + event.url));
-        )").string());
+        )");
         auto registry = std::make_shared<modules::SubscriberRegistry>();
         registry->registerSubscriber(objc::make<modules::LegacySubscriber>(std::make_shared<modules::LegacyModuleRegistry>()));
         registry->registerSubscriber(objc::make<services::SignInSubscriber>());
@@ -110,8 +110,7 @@ protected:
     void TearDown() override {
         bridge.reset();
         jsruntime::Bridge::setModuleSetup(&modules::setUpBridgeModules);
-        jsruntime::setConsoleOutput(nullptr);
-        jsruntime::setFatalErrorHandler(nullptr);
+        RuntimeFixture::TearDown();
     }
 
     // As the shell's open-URL handler: the subscribers first, the runtime only when none takes it.
@@ -133,22 +132,9 @@ protected:
         return URLQuery::uniqueValue(URLQuery::parse(url(match[1].str())->query()), "state").value_or("");
     }
 
-    std::vector<std::string> takeConsole() {
-        std::vector<std::string> lines;
-        std::istringstream in(console_.str());
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        console_.str("");
-        return lines;
-    }
-
-    TempFolder folder;
     Ref<FixedSource> source = objc::make<FixedSource>();
     Ref<modules::SubscriberDispatcher> dispatcher;
     Ref<jsruntime::Bridge> bridge;
-    std::vector<std::string> fatals;
-
-private:
-    std::ostringstream console_;
 };
 
 }  // namespace

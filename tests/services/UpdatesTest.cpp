@@ -2,7 +2,7 @@
 // with an inactive and an active controller.
 
 #include "PackageFolder.h"
-#include "../modules/LogCapture.h"
+#include "LogCapture.h"
 
 #include "services/UpdatesController.h"
 #include "services/UpdatesRootViewHook.h"

@@ -1,5 +1,7 @@
 // AppDelegate's two answers about where the bundle lies.
 
+#include "ShellFixture.h"
+
 #include "shell/AppDelegate.h"
 
 #include "foundation/NSBundle.h"
@@ -17,9 +19,12 @@ using foundation::NSBundle;
 using foundation::NSURL;
 using objc::Ref;
 
-// The main bundle is the folder of the running test; the resource is put there and taken away.
+// The main bundle is the folder of the running test; the resource is put there and taken away, under
+// the main bundle's lock.
 class AppDelegateTest : public ::testing::Test {
 protected:
+    shell_test::MainBundleLock lock_;
+
     void SetUp() override { std::filesystem::remove(resource_); }
     void TearDown() override { std::filesystem::remove(resource_); }
 

@@ -3,7 +3,7 @@
 // subscribers and hook that the class-load hook registered from it.
 
 #include "TempFolder.h"
-#include "../modules/LogCapture.h"
+#include "LogCapture.h"
 
 #include "shell/ModuleManifest.h"
 
