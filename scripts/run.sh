@@ -3,6 +3,6 @@
 # printing the transcript.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh >&2  # the build's own output stays off the transcript
 session="${1:-ios/app/sessions/sample.jsonl}"
 build/Tarnwick.app/Tarnwick < "$session"
