@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/auxv.h>
+
 namespace foundation {
 
 OBJC_IMPLEMENT_CLASS(NSBundle, objc::NSObject) {}
@@ -11,10 +13,16 @@ OBJC_IMPLEMENT_CLASS(NSBundle, objc::NSObject) {}
 namespace fs = std::filesystem;
 
 Ref<NSBundle> NSBundle::mainBundle() {
-    // As on a device, the main bundle is the folder that holds the running executable.
+    // As on a device, the main bundle is the folder that holds the running executable: the path it was
+    // started by, links not followed, so an executable linked into another package runs that package.
     static const Ref<NSBundle> main = [] {
         std::error_code ec;
-        fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+        fs::path executable;
+        auto started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+        if (started && std::string_view(started).find('/') != std::string_view::npos) {
+            executable = fs::absolute(started, ec).lexically_normal();
+        }
+        if (executable.empty() || ec) executable = fs::read_symlink("/proc/self/exe", ec);
         return objc::make<NSBundle>(ec ? fs::current_path().string() : executable.parent_path().string());
     }();
     return main;
