@@ -299,3 +299,22 @@ TEST_F(NotificationServices, TwoDeliveriesInFlightAreAnsweredApart) {
 }
 
 }  // namespace
+
+TEST_F(NotificationServices, ADeliveryListenerRemovedDuringThePassIsNotCalledAndCountsAsNoData) {
+    NotificationCenterDelegate::ListenerId secondId = 0;
+    int secondCalls = 0;
+    deliveries->addListener([&](const Ref<uikit::NSDictionary>&, const uikit::FetchCompletionHandler& answer) {
+        deliveries->removeListener(secondId);
+        (*answer)(uikit::UIBackgroundFetchResultFailed);
+    });
+    secondId = deliveries->addListener([&](const Ref<uikit::NSDictionary>&, const uikit::FetchCompletionHandler& answer) {
+        ++secondCalls;
+        (*answer)(uikit::UIBackgroundFetchResultNewData);
+    });
+    std::vector<uikit::UIBackgroundFetchResult> results;
+    deliveries->didReceiveRemoteNotification(
+        app, foundation::NSDictionary::empty(),
+        objc::makeBlock<void(uikit::UIBackgroundFetchResult)>([&](uikit::UIBackgroundFetchResult r) { results.push_back(r); }));
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(results, std::vector<uikit::UIBackgroundFetchResult>{uikit::UIBackgroundFetchResultFailed});
+}

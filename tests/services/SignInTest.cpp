@@ -176,6 +176,7 @@ TEST(SignInServiceTest, AcceptsOnlyTheCallbackOrRestartOfTheSignInInProgress) {
         {"another host", "tarnwick://elsewhere/callback?state=STATE&code=abc", false, true},
         {"another scheme", "https://signin/callback?state=STATE&code=abc", false, true},
         {"restart with a wrong state", "tarnwick://signin/callback/restart?state=1", false, true},
+        {"restart with an encoded slash", "tarnwick://signin/callback%2Frestart?state=STATE", false, true},
         {"a link into the app", "tarnwick://open/item/7", false, true},
     };
     for (const Case& c : cases) {

@@ -27,6 +27,8 @@ class NSURL : public objc::NSObject {
     const std::string& host() const { return host_; }
     // The path, percent-decoded.
     std::string path() const;
+    // The path as written in the URL.
+    const std::string& percentEncodedPath() const { return rawPath_; }
     // The query without '?', or empty.
     const std::string& query() const { return query_; }
     bool isFileURL() const { return scheme_ == "file"; }

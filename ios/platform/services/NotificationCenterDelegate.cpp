@@ -63,7 +63,6 @@ void NotificationCenterDelegate::didReceiveRemoteNotification(ApplicationRef, Re
                                                  if (completionHandler) (*completionHandler)(tally.result());
                                              });
     for (const auto& entry : listeners) {
-        // Every listener is awaited, also one removed during this pass, since the count is fixed.
         auto answered = std::make_shared<std::atomic<bool>>(false);
         auto answer = objc::makeBlock<void(uikit::UIBackgroundFetchResult)>([pending, answered](uikit::UIBackgroundFetchResult result) {
             if (answered->exchange(true)) {
@@ -72,6 +71,11 @@ void NotificationCenterDelegate::didReceiveRemoteNotification(ApplicationRef, Re
             }
             pending->answer([result](modules::FetchResultTally& tally) { tally.add(result); });
         });
+        // The count is fixed: a listener removed during this pass is not called, and counts as no data.
+        if (!entry->active.load()) {
+            (*answer)(uikit::UIBackgroundFetchResultNoData);
+            continue;
+        }
         entry->listener(payload, answer);
     }
 }

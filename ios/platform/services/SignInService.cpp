@@ -133,6 +133,8 @@ bool SignInService::handleURL(const Ref<NSURL>& url) {
     if (lowercase(url->scheme()) != lowercase(callback.scheme()) || lowercase(url->host()) != lowercase(callback.host())) {
         return false;
     }
+    // An encoded slash is no path separator: such a path is neither the callback nor its restart.
+    if (lowercase(url->percentEncodedPath()).find("%2f") != std::string::npos) return false;
     std::string path = url->path();
     bool isCallback = path == callback.path();
     bool isRestart = path == callback.path() + kRestartPathSuffix;
