@@ -151,31 +151,6 @@ uikit::UIInterfaceOrientationMask S::supportedInterfaceOrientations(uikit::Appli
     return orientationAnswer;
 }
 
-const std::vector<const objc::SelectorBase*>& dispatcherSelectors() {
-    static const std::vector<const objc::SelectorBase*> list{
-        &sel::application_willFinishLaunchingWithOptions,
-        &sel::application_didFinishLaunchingWithOptions,
-        &sel::applicationDidBecomeActive,
-        &sel::applicationWillResignActive,
-        &sel::applicationDidEnterBackground,
-        &sel::applicationWillEnterForeground,
-        &sel::applicationWillTerminate,
-        &sel::application_handleEventsForBackgroundURLSession_completionHandler,
-        &sel::application_didRegisterForRemoteNotificationsWithDeviceToken,
-        &sel::application_didFailToRegisterForRemoteNotificationsWithError,
-        &sel::application_didReceiveRemoteNotification_fetchCompletionHandler,
-        &sel::application_willContinueUserActivityWithType,
-        &sel::application_continueUserActivity_restorationHandler,
-        &sel::application_didUpdateUserActivity,
-        &sel::application_didFailToContinueUserActivityWithType_error,
-        &sel::application_performActionForShortcutItem_completionHandler,
-        &sel::application_performFetchWithCompletionHandler,
-        &sel::application_openURL_options,
-        &sel::application_supportedInterfaceOrientationsForWindow,
-    };
-    return list;
-}
-
 const std::vector<const objc::SelectorBase*>& allDelegateSelectors() {
     static const std::vector<const objc::SelectorBase*> list = [] {
         auto all = dispatcherSelectors();

@@ -5,6 +5,8 @@
 // answered as scripted; what it received and the handlers it was given are kept for the test.
 // It also serves as a legacy singleton module, which is any object with delegate selectors.
 
+#include "DelegateEvents.h"
+
 #include "modules/AppDelegateSubscriber.h"
 
 #include "uikit/UIApplicationDelegate.h"
@@ -18,22 +20,6 @@
 #include <vector>
 
 using objc::Ref;
-
-class EventLog {
-public:
-    void add(std::string entry) {
-        std::lock_guard lock(mutex_);
-        entries_.push_back(std::move(entry));
-    }
-    std::vector<std::string> entries() const {
-        std::lock_guard lock(mutex_);
-        return entries_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> entries_;
-};
 
 class ScriptedSubscriber : public modules::AppDelegateSubscriber {
     OBJC_CLASS(ScriptedSubscriber)
@@ -101,5 +87,3 @@ private:
 
 // Every application-event selector of UIApplicationDelegate, the two the dispatcher leaves out included.
 const std::vector<const objc::SelectorBase*>& allDelegateSelectors();
-// The nineteen events the subscriber dispatcher implements.
-const std::vector<const objc::SelectorBase*>& dispatcherSelectors();

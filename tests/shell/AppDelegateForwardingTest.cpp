@@ -55,7 +55,7 @@ TEST_F(AppDelegateForwarding, EveryEventTheDispatcherImplementsIsOfferedAndTheMe
     addSubscriber("memory", {&sel::applicationDidReceiveMemoryWarning});
     auto delegate = makeDelegate();
 
-    for (const objc::SelectorBase* event : dispatcherEvents()) EXPECT_TRUE(objc::responds(delegate, *event)) << event->name();
+    for (const objc::SelectorBase* event : dispatcherSelectors()) EXPECT_TRUE(objc::responds(delegate, *event)) << event->name();
 
     EXPECT_FALSE(objc::responds(delegate, sel::applicationDidReceiveMemoryWarning));
     // Sent anyway, the dispatcher rejects it: UIKit does not send what is not offered.

@@ -113,31 +113,6 @@ void addRedirect(objc::Class& cls, const objc::Selector<R(A...)>& selector, objc
 
 }  // namespace
 
-const std::vector<const objc::SelectorBase*>& dispatcherEvents() {
-    static const std::vector<const objc::SelectorBase*> events{
-        &sel::application_willFinishLaunchingWithOptions,
-        &sel::application_didFinishLaunchingWithOptions,
-        &sel::applicationDidBecomeActive,
-        &sel::applicationWillResignActive,
-        &sel::applicationDidEnterBackground,
-        &sel::applicationWillEnterForeground,
-        &sel::applicationWillTerminate,
-        &sel::application_handleEventsForBackgroundURLSession_completionHandler,
-        &sel::application_didRegisterForRemoteNotificationsWithDeviceToken,
-        &sel::application_didFailToRegisterForRemoteNotificationsWithError,
-        &sel::application_didReceiveRemoteNotification_fetchCompletionHandler,
-        &sel::application_willContinueUserActivityWithType,
-        &sel::application_continueUserActivity_restorationHandler,
-        &sel::application_didUpdateUserActivity,
-        &sel::application_didFailToContinueUserActivityWithType_error,
-        &sel::application_performActionForShortcutItem_completionHandler,
-        &sel::application_performFetchWithCompletionHandler,
-        &sel::application_openURL_options,
-        &sel::application_supportedInterfaceOrientationsForWindow,
-    };
-    return events;
-}
-
 void redirectDispatcher(const modules::AppDelegateWrapper& delegate, const Ref<modules::SubscriberDispatcher>& target,
                         std::shared_ptr<DispatcherCalls> calls) {
     static std::atomic<int> made{0};

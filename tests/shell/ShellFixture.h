@@ -9,6 +9,7 @@
 // notes every call it receives. Everything from UIKit's send to the delegate's dispatcher is the real
 // road; only the subscriber list differs.
 
+#include "DelegateEvents.h"
 #include "TempFolder.h"
 
 #include "shell/AppDelegate.h"
@@ -37,27 +38,6 @@
 namespace shell_test {
 
 using objc::Ref;
-
-// Entries in the order they happened, from any thread.
-class EventLog {
-public:
-    void add(std::string entry) {
-        std::lock_guard lock(mutex_);
-        entries_.push_back(std::move(entry));
-    }
-    std::vector<std::string> entries() const {
-        std::lock_guard lock(mutex_);
-        return entries_;
-    }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        entries_.clear();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> entries_;
-};
 
 // A subscriber that handles exactly the events a test names (its respondsToSelector: says so). Each
 // event it handles is logged as "NAME SELECTOR", then `onCall` runs, then it answers as set; what it
@@ -134,7 +114,6 @@ private:
 };
 
 // The nineteen application events that the subscriber dispatcher implements.
-const std::vector<const objc::SelectorBase*>& dispatcherEvents();
 
 // Swaps the class of the delegate's dispatcher so that each event it receives is noted in `calls` and
 // then handed to `target` (held without owning it: the test keeps it).
