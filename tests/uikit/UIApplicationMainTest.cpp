@@ -542,6 +542,8 @@ TEST_F(UIApplicationMainTest, BadLinesAreReportedAndTheStreamGoesOn) {
                                   "os: didFinishLaunching -> true",
                                   "os: becomeActive -> done",
                                   "os: error line 1: not JSON (syntax error at column 2)",
+                                  "os: error line 2: empty line",
+                                  "os: error line 3: empty line",
                                   "os: error line 4: \"url\" is not a valid absolute URL: \"nope\"",
                                   "os: error line 5: \"launch\" is allowed only as the first line",
                                   "os: error line 6: unknown event \"beam\"",
@@ -559,7 +561,7 @@ TEST_F(UIApplicationMainTest, LaunchTakesItsOptionsFromTheFirstLineOnly) {
     struct Case {
         const char* events;
         const char* launchOptions;
-        const char* firstTranscriptLine;  // before willFinishLaunching, or after becomeActive
+        const char* firstTranscriptLine;  // after becomeActive, or before willFinishLaunching when it reports the launch line
     };
     const Case cases[] = {
         {R"({"event":"launch"})", "nil", nullptr},
@@ -568,9 +570,8 @@ TEST_F(UIApplicationMainTest, LaunchTakesItsOptionsFromTheFirstLineOnly) {
          "{UIApplicationLaunchOptionsUserActivityDictionaryKey = {UIApplicationLaunchOptionsUserActivityKey = "
          "<NSUserActivity: *>; UIApplicationLaunchOptionsUserActivityTypeKey = T}; extra = (1)}",
          nullptr},
-        // Blank lines before the launch line do not make it a later line.
-        {"\n  \n{\"event\":\"launch\",\"options\":{\"url\":\"tarnwick://x\"}}",
-         "{UIApplicationLaunchOptionsURLKey = tarnwick://x}", nullptr},
+        // A blank first line is a bad line like any other: the launch has no options.
+        {"\n{\"event\":\"launch\",\"options\":{\"url\":\"tarnwick://x\"}}", "nil", "os: error line 1: empty line"},
         // A bad launch line is reported, and the application launches without options.
         {R"({"event":"launch","options":{"url":"bad"}})", "nil",
          "os: error line 1: \"options.url\" is not a valid absolute URL: \"bad\""},
@@ -590,7 +591,7 @@ TEST_F(UIApplicationMainTest, LaunchTakesItsOptionsFromTheFirstLineOnly) {
         EXPECT_EQ(calls[1], "didFinishLaunching " + calls[0].substr(std::string("willFinishLaunching ").size()));
         std::string expected = lines({"os: willFinishLaunching -> true", "os: didFinishLaunching -> true",
                                       "os: becomeActive -> done"});
-        if (c.firstTranscriptLine && std::string_view(c.firstTranscriptLine).find("error") != std::string_view::npos) {
+        if (c.firstTranscriptLine && std::string_view(c.firstTranscriptLine).find("\"options.") != std::string_view::npos) {
             expected = std::string(c.firstTranscriptLine) + "\n" + expected;
         } else if (c.firstTranscriptLine) {
             expected += std::string(c.firstTranscriptLine) + "\n";

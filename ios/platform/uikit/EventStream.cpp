@@ -241,6 +241,8 @@ std::string_view eventName(OSEventKind kind) {
 
 foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional<OSEventKind>* named) {
     if (named) named->reset();
+    // A blank line is no event either; it is reported like any other line that is not one.
+    if (text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) return foundation::Error{"empty line"};
     json line;
     try {
         line = json::parse(text);

@@ -18,10 +18,6 @@ std::function<void()>& reloadSlot() {
     return *handler;
 }
 
-bool isBlank(std::string_view line) {
-    return line.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
-}
-
 std::string_view boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
@@ -60,7 +56,6 @@ int RunLoop::run(std::istream& events) {
     bool launched = false;
     while (std::getline(events, line)) {
         ++number;
-        if (isBlank(line)) continue;
         std::optional<OSEventKind> named;
         auto event = parseEventLine(line, &named);
         if (!launched) {
