@@ -1,5 +1,7 @@
 #include "UIApplicationMain.h"
 
+#include "objc/Class.h"
+
 #include "RunLoop.h"
 #include "Transcript.h"
 #include "UIApplication.h"
@@ -59,11 +61,11 @@ std::string demangled(const char* name) {
     std::abort();
 }
 
-void installTerminateHandler() { std::set_terminate(terminateOnUncaughtException); }
-
-// Also at load time, so that an exception raised by load-time code or before UIApplicationMain ends the
-// process the same way.
-[[maybe_unused]] const bool terminateHandlerInstalled = (installTerminateHandler(), true);
+// Installed while the executable loads, before any class registration or load hook runs, so that an
+// exception raised by load-time code or before UIApplicationMain ends the process the same way.
+__attribute__((constructor(OBJC_LOAD_PRIORITY_CLASSES - 1))) void installTerminateHandler() {
+    std::set_terminate(terminateOnUncaughtException);
+}
 
 void initializeLogging(int argc, char* argv[]) {
     static std::once_flag once;
@@ -133,7 +135,6 @@ int UIApplicationMainWithStreams(int argc, char* argv[], Ref<NSString> principal
         storedArgc = argc;
         storedArgv = argv;
     }
-    installTerminateHandler();
     initializeLogging(argc, argv);
 
     // A package without a readable information property list still runs; the log names the file.
