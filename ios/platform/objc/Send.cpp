@@ -20,15 +20,18 @@ constexpr int kMaxForwardingHops = 16;
 
 }  // namespace
 
+void checkSignature(const Method& method, const SelectorBase& selector) {
+    if (method.signature() != selector.signature()) {
+        NSException::raise(NSInvalidArgumentException, "-[" + method.owner().name() + " " + std::string(selector.name()) +
+                                                           "]: sent with a signature that the method does not have");
+    }
+}
+
 Resolved resolve(NSObject& receiver, const SelectorBase& selector, const Class* start) {
     Resolved resolved{nullptr, &receiver, nullptr};
     for (int hop = 0;; ++hop) {
         if (const Method* method = start ? start->lookup(selector.name()) : nullptr) {
-            if (method->signature() != selector.signature()) {
-                NSException::raise(NSInvalidArgumentException,
-                                   "-[" + method->owner().name() + " " + std::string(selector.name()) +
-                                       "]: sent with a signature that the method does not have");
-            }
+            checkSignature(*method, selector);
             resolved.method = method;
             return resolved;
         }

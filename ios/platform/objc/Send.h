@@ -25,6 +25,9 @@ struct Resolved {
 // `start` is where the lookup begins; null misses at once and goes to forwarding.
 Resolved resolve(NSObject& receiver, const SelectorBase& selector, const Class* start);
 
+// Raises when the method was added with another signature than the selector carries.
+void checkSignature(const Method& method, const SelectorBase& selector);
+
 template <class R, class... A, class... Args>
 R invoke(NSObject* receiver, const Selector<R(A...)>& selector, const Class* start, Args&&... args) {
     if (!receiver) {
@@ -66,10 +69,7 @@ R sendSuper(NSObject& receiver, const Class& definingClass, const Selector<R(A..
 template <class R, class... A>
 R callMethod(const Method& method, NSObject& receiver, const Selector<R(A...)>& selector,
              std::type_identity_t<A>... args) {
-    if (method.signature() != selector.signature()) {
-        NSException::raise(NSInvalidArgumentException, "-[" + method.owner().name() + " " + std::string(selector.name()) +
-                                                           "]: sent with a signature that the method does not have");
-    }
+    detail::checkSignature(method, selector);
     return method.template function<R, A...>()(receiver, std::forward<A>(args)...);
 }
 
