@@ -58,13 +58,16 @@ Ref<NSURL> RuntimeAppDelegate::sourceURLForBridge(Ref<Bridge>) {
                              "sourceURLForBridge: must be implemented by a subclass of " + cls().name());
 }
 
-Ref<RootViewFactory> RuntimeAppDelegate::createRootViewFactory() {
+Ref<RootViewFactoryConfiguration> RuntimeAppDelegate::makeRootViewFactoryConfiguration() {
     objc::Weak<RuntimeAppDelegate> weakSelf = self<RuntimeAppDelegate>();
-    auto configuration = objc::make<RootViewFactoryConfiguration>([weakSelf]() -> Ref<NSURL> {
+    return objc::make<RootViewFactoryConfiguration>([weakSelf]() -> Ref<NSURL> {
         auto delegate = weakSelf.lock();
         return delegate ? objc::send(delegate, sel::bundleURL) : nullptr;
     });
-    return objc::make<RootViewFactory>(configuration);
+}
+
+Ref<RootViewFactory> RuntimeAppDelegate::createRootViewFactory() {
+    return objc::make<RootViewFactory>(makeRootViewFactoryConfiguration());
 }
 
 Ref<uikit::UIViewController> RuntimeAppDelegate::createRootViewController() { return objc::make<uikit::UIViewController>(); }

@@ -30,6 +30,7 @@
 
 namespace jsruntime {
 class RootViewFactory;
+class RootViewFactoryConfiguration;
 }
 
 namespace sel {
@@ -78,6 +79,10 @@ class RuntimeAppDelegate : public uikit::UIResponder {
     bool concurrentRendererEnabled() { return false; }
     bool nativeModuleInterfaceEnabled() { return false; }
     bool bridgelessEnabled() { return false; }
+
+    // A factory configuration whose location provider holds this delegate without owning it and asks its
+    // bundleURL each time; null once the delegate is gone.
+    Ref<RootViewFactoryConfiguration> makeRootViewFactoryConfiguration();
 
     // Makes a new real root view on the factory's bridge. With a location, the factory's location
     // provider yields that location from now on, and a bridge that already runs another bundle reloads

@@ -37,10 +37,7 @@ bool AppDelegateWrapper::application_didFinishLaunchingWithOptions(uikit::Applic
 
 Ref<jsruntime::RootViewFactory> AppDelegateWrapper::createRootViewFactory() {
     objc::Weak<AppDelegateWrapper> weakSelf = self<AppDelegateWrapper>();
-    auto configuration = objc::make<jsruntime::RootViewFactoryConfiguration>([weakSelf]() -> Ref<NSURL> {
-        auto delegate = weakSelf.lock();
-        return delegate ? objc::send(delegate, sel::bundleURL) : nullptr;
-    });
+    auto configuration = makeRootViewFactoryConfiguration();
     configuration->setHookBundleURLBlock([weakSelf]() -> Ref<NSURL> {
         auto delegate = weakSelf.lock();
         return delegate ? delegate->dispatcher_->bundleURLFromHooks() : nullptr;
