@@ -68,13 +68,8 @@ void UpdatesRootViewHook::updatesControllerDidStart(Ref<UpdatesController> contr
     Ref<uikit::UIViewController> rootViewController = dispatcher->rootViewController();
     rootViewController->setView(rootView);
 
-    Ref<uikit::UIWindow> window;
-    for (const Ref<uikit::UIWindow>& candidate : application->windows()) {
-        if (candidate->isKeyWindow()) {
-            window = candidate;
-            break;
-        }
-    }
+    // The application's key window (one of its windows), else the delegate's own.
+    Ref<uikit::UIWindow> window = application->keyWindow();
     if (!window) window = appDelegate->window();
     if (!window) stop("Cannot find the current window.");
     window->setRootViewController(rootViewController);
