@@ -1,5 +1,7 @@
 #include "NSURL.h"
 
+#include "PercentEncoding.h"
+
 #include <cctype>
 
 namespace foundation {
@@ -16,20 +18,6 @@ bool validScheme(std::string_view scheme) {
     return true;
 }
 
-std::string percentDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -65,18 +53,8 @@ Ref<NSURL> NSURL::URLWithString(std::string_view text) {
 }
 
 Ref<NSURL> NSURL::fileURLWithPath(std::string_view absolutePath) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (char c : absolutePath) {
-        auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || std::string_view("/-._~!$&'()*+,;=:@").find(c) != std::string_view::npos) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += digits[u >> 4];
-            encoded += digits[u & 0xf];
-        }
-    }
+    // A path keeps its separators and the characters a path may hold as they are.
+    std::string encoded = percentEncode(absolutePath, "/-._~!$&'()*+,;=:@");
     return URLWithString("file://" + encoded);
 }
 

@@ -2,6 +2,7 @@
 
 #include "URLQuery.h"
 
+#include "foundation/NSData.h"
 #include "foundation/NSString.h"
 
 #include <glog/logging.h>
@@ -25,14 +26,13 @@ std::string lowercase(std::string text) {
 
 // 128 bits from the host's randomness, as 32 hexadecimal digits.
 std::string randomState() {
-    static constexpr char digits[] = "0123456789abcdef";
     std::random_device device;
-    std::string state;
+    std::vector<std::uint8_t> bytes;
     for (int i = 0; i < 4; ++i) {
         std::uint32_t word = device();
-        for (int j = 0; j < 8; ++j, word >>= 4) state += digits[word & 0xf];
+        for (int j = 0; j < 4; ++j, word >>= 8) bytes.push_back(static_cast<std::uint8_t>(word));
     }
-    return state;
+    return foundation::NSData::withBytes(std::move(bytes))->hexString();
 }
 
 // Compares without stopping at the first difference, so that the time taken tells nothing of the state.

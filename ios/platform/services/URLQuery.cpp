@@ -1,32 +1,11 @@
 #include "URLQuery.h"
 
+#include "foundation/PercentEncoding.h"
+
 namespace services {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
+std::string decode(std::string_view text) { return foundation::percentDecode(text, foundation::PlusAsSpace::Yes); }
 }  // namespace
 
 std::vector<URLQuery::Item> URLQuery::parse(std::string_view query) {
@@ -56,22 +35,6 @@ std::optional<std::string> URLQuery::uniqueValue(const std::vector<Item>& items,
     return found;
 }
 
-std::string URLQuery::encodeComponent(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += c;
-        } else {
-            out += '%';
-            out += digits[u >> 4];
-            out += digits[u & 0xf];
-        }
-    }
-    return out;
-}
+std::string URLQuery::encodeComponent(std::string_view text) { return foundation::percentEncode(text, "-._~"); }
 
 }  // namespace services

@@ -2,6 +2,7 @@
 
 #include "foundation/NSNull.h"
 #include "foundation/NSNumber.h"
+#include "foundation/PercentEncoding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -131,12 +132,7 @@ Ref<NSError> asError(const json& value, const std::string& path) {
 
 Ref<NSData> asHexData(const json& value, std::string_view path) {
     const std::string& hex = asString(value, path);
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
+    auto digit = foundation::hexDigitValue;
     std::vector<std::uint8_t> bytes;
     for (char c : hex) {
         if (digit(c) < 0) throw LineError{field(path) + " is not hexadecimal"};
