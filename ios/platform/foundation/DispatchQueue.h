@@ -51,7 +51,6 @@ private:
     const bool isMain_;
     std::mutex runMutex_;  // held while a block of this private queue runs
     std::mutex pendingMutex_;
-    std::condition_variable pendingChanged_;
     std::deque<Block> pending_;
     bool workerRunning_ = false;
 };

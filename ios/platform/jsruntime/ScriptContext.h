@@ -39,8 +39,6 @@ public:
     // After this the context reports nothing more to its host (it may still finish running script).
     void detach() { host_ = nullptr; }
 
-    JSGlobalContextRef context() const { return context_; }
-
     // Runs the bundle with `sourceURL` as its source URL. False when it did not parse or threw; the
     // error has then been reported.
     bool evaluate(const std::string& source, const std::string& sourceURL);

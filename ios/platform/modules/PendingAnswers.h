@@ -38,8 +38,6 @@ public:
         });
     }
 
-    const std::shared_ptr<foundation::DispatchQueue>& queue() const { return queue_; }
-
 private:
     const std::shared_ptr<foundation::DispatchQueue> queue_;
     std::size_t pending_;

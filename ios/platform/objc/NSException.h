@@ -10,7 +10,6 @@ namespace objc {
 
 inline constexpr const char* NSInvalidArgumentException = "NSInvalidArgumentException";
 inline constexpr const char* NSInternalInconsistencyException = "NSInternalInconsistencyException";
-inline constexpr const char* NSGenericException = "NSGenericException";
 
 class NSException : public std::exception {
 public:

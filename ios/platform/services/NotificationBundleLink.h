@@ -47,8 +47,6 @@ public:
     // The answer that the bundle's listener results make, by the rule above.
     static uikit::UIBackgroundFetchResult resultOf(const std::vector<objc::id>& listenerResults);
 
-    bool hasPendingTokenRequest() const { return pendingTokenRequest_.load(); }
-
     NotificationBundleLink(const Ref<jsruntime::Bridge>& bridge, const Ref<PushTokenService>& tokens,
                            const Ref<NotificationCenterDelegate>& deliveries);
 

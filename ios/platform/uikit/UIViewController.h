@@ -11,7 +11,6 @@ class UIViewController : public UIResponder {
 
     const Ref<UIView>& view();
     void setView(Ref<UIView> view) { view_ = std::move(view); }
-    bool isViewLoaded() const { return view_ != nullptr; }
 
     // The controller presented over this one (the splash screen's, say), or null.
     const Ref<UIViewController>& presentedViewController() const { return presented_; }
