@@ -3,6 +3,8 @@
 // Load-time hooks: code that runs while the executable loads, after every class of the executable is
 // registered and before main. main calls none of it. Hooks run in the order they were registered.
 
+#include "Class.h"
+
 #define OBJC_PP_CAT2(a, b) a##b
 #define OBJC_PP_CAT(a, b) OBJC_PP_CAT2(a, b)
 
