@@ -28,4 +28,7 @@ private:
     const std::string value_;
 };
 
+// Equal but for the case of ASCII letters (URL schemes and hosts compare so).
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+
 }  // namespace foundation

@@ -10,6 +10,7 @@
 #include "NSStringFromClass.h"
 #include "NSUserActivity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -28,6 +29,11 @@ OBJC_IMPLEMENT_CLASS(NSNull, NSObject) {}
 OBJC_IMPLEMENT_CLASS(NSUserActivity, NSObject) {}
 
 Ref<NSString> NSString::with(std::string_view value) { return objc::make<NSString>(std::string(value)); }
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 bool NSString::isEqual(const NSObject& other) const {
     auto* string = dynamic_cast<const NSString*>(&other);

@@ -3,14 +3,13 @@
 #include "AnalyticsDelegateProxy.h"
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/NSString.h"
 #include "foundation/PropertyList.h"
 #include "objc/NSException.h"
 #include "uikit/UIApplication.h"
 
 #include <glog/logging.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 namespace services {
@@ -40,12 +39,6 @@ DefaultAppState& state() {
 
 // Enough to see what the client saw lately; the list must not grow with every link of a long session.
 constexpr std::size_t kMaxRecognizedLinks = 32;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 [[noreturn]] void fail(const std::string& reason) { objc::NSException::raise(AnalyticsConfigurationException, reason); }
 
@@ -122,14 +115,14 @@ void AnalyticsApp::resetForTesting() {
 
 bool AnalyticsApp::openURL(const Ref<NSURL>& url) {
     const std::string bundleID = options_->bundleID();
-    if (url && !bundleID.empty() && equalsIgnoringCase(url->scheme(), bundleID)) recognize(*url);
+    if (url && !bundleID.empty() && foundation::equalsIgnoringASCIICase(url->scheme(), bundleID)) recognize(*url);
     return false;
 }
 
 bool AnalyticsApp::continueUserActivity(const Ref<NSUserActivity>& activity) {
     if (activity && activity->activityType() == foundation::NSUserActivityTypeBrowsingWeb) {
         const Ref<NSURL>& page = activity->webpageURL();
-        if (page && equalsIgnoringCase(page->scheme(), "https")) recognize(*page);
+        if (page && foundation::equalsIgnoringASCIICase(page->scheme(), "https")) recognize(*page);
     }
     return false;
 }

@@ -7,8 +7,6 @@
 
 #include <glog/logging.h>
 
-#include <algorithm>
-#include <cctype>
 #include <random>
 
 namespace services {
@@ -18,11 +16,6 @@ using foundation::ErrorOr;
 using foundation::NSURL;
 
 namespace {
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // 128 bits from the host's randomness, as 32 hexadecimal digits.
 std::string randomState() {
@@ -130,11 +123,13 @@ ErrorOr<std::string> SignInService::start(Listener listener) {
 bool SignInService::handleURL(const Ref<NSURL>& url) {
     if (!configuration_ || !url) return false;
     const NSURL& callback = *configuration_->callbackURL;
-    if (lowercase(url->scheme()) != lowercase(callback.scheme()) || lowercase(url->host()) != lowercase(callback.host())) {
+    if (!foundation::equalsIgnoringASCIICase(url->scheme(), callback.scheme()) ||
+        !foundation::equalsIgnoringASCIICase(url->host(), callback.host())) {
         return false;
     }
     // An encoded slash is no path separator: such a path is neither the callback nor its restart.
-    if (lowercase(url->percentEncodedPath()).find("%2f") != std::string::npos) return false;
+    const std::string& encodedPath = url->percentEncodedPath();
+    if (encodedPath.find("%2f") != std::string::npos || encodedPath.find("%2F") != std::string::npos) return false;
     std::string path = url->path();
     bool isCallback = path == callback.path();
     bool isRestart = path == callback.path() + kRestartPathSuffix;
