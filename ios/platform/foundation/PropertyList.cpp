@@ -32,7 +32,8 @@ struct PlistFree {
 };
 using PlistHandle = std::unique_ptr<void, PlistFree>;
 
-const std::string kTooDeep = "nested deeper than " + std::to_string(kMaxNestingDepth) + " levels";
+// A function, not a constant: property lists are read by load-time code, before other constants exist.
+std::string tooDeep() { return "nested deeper than " + std::to_string(kMaxNestingDepth) + " levels"; }
 
 bool startsWith(std::string_view text, std::size_t at, std::string_view prefix) {
     return text.compare(at, prefix.size(), prefix) == 0;
@@ -94,7 +95,7 @@ std::optional<std::string> checkXml(std::string_view text) {
             bool selfClosing = j < text.size() && j > i && text[j - 1] == '/';
             if (name == "array" || name == "dict") {
                 if (closing) depth = std::max(0, depth - 1);
-                else if (!selfClosing && ++depth > kMaxNestingDepth) return kTooDeep;
+                else if (!selfClosing && ++depth > kMaxNestingDepth) return tooDeep();
             } else if (name == "string") {
                 inString = !closing && !selfClosing;
             }
@@ -269,7 +270,7 @@ std::optional<std::string> checkBinary(std::string_view data, std::vector<std::s
             state[child] = Done;
             continue;
         }
-        if (stack.size() >= static_cast<std::size_t>(kMaxNestingDepth)) return kTooDeep;
+        if (stack.size() >= static_cast<std::size_t>(kMaxNestingDepth)) return tooDeep();
         std::string path = step.path;
         if (keys) {
             Object key;
@@ -413,7 +414,7 @@ ErrorOr<objc::id> PropertyList::parse(const std::string& bytes, const std::strin
     if (!root) return Error{what + ": not a valid " + std::string(binary ? "binary" : "XML") + " property list"};
     Converter converter(refusedHere);
     objc::id value = converter.convert(root, 1);
-    if (converter.tooDeep()) return Error{what + ": " + kTooDeep};
+    if (converter.tooDeep()) return Error{what + ": " + tooDeep()};
     if (!value && !refusedHere.empty()) return Error{what + ": the root holds a NUL character"};
     if (!value) return Error{what + ": unsupported property-list root"};
     if (refused) *refused = std::move(refusedHere);
