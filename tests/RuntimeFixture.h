@@ -1,8 +1,9 @@
 #pragma once
 
-// A fixture for tests that run the runtime: an application object, the bundle's console captured, and
-// fatal errors collected instead of raised.
+// A fixture for tests that run the runtime: a host context of its own, an application object, the
+// bundle's console captured, and fatal errors collected instead of raised.
 
+#include "FreshContext.h"
 #include "TempFolder.h"
 
 #include "foundation/NSURL.h"
@@ -23,11 +24,7 @@ protected:
         jsruntime::setFatalErrorHandler([this](const std::string& message) { fatals.push_back(message); });
         uikit::UIApplication::setSharedApplication(application);
     }
-    void TearDown() override {
-        uikit::UIApplication::setSharedApplication(nullptr);
-        jsruntime::setFatalErrorHandler(nullptr);
-        jsruntime::setConsoleOutput(nullptr);
-    }
+    void TearDown() override { uikit::UIApplication::setSharedApplication(nullptr); }
 
     objc::Ref<foundation::NSURL> writeBundle(const std::string& name, const std::string& source) {
         return foundation::NSURL::fileURLWithPath(folder_.write(name, source).string());
@@ -42,6 +39,8 @@ protected:
         return lines;
     }
 
+    // First, so that it outlives everything the test makes in it.
+    FreshContext context;
     objc::Ref<uikit::UIApplication> application = objc::make<uikit::UIApplication>();
     std::vector<std::string> fatals;
 

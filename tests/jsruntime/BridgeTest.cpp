@@ -13,6 +13,7 @@
 #include "objc/NSException.h"
 #include "uikit/RunLoop.h"
 #include "uikit/Transcript.h"
+#include "uikit/UIKitState.h"
 #include "uikit/UIApplicationDelegate.h"
 
 #include <gmock/gmock.h>
@@ -401,7 +402,7 @@ TEST_F(BridgeTest, ConsolePrintsItsArgumentsOneLineEach) {
 
 TEST_F(BridgeTest, ByDefaultTheConsolePrintsIntoTheCurrentTranscript) {
     std::ostringstream out;
-    uikit::Transcript::Scope scope(std::make_shared<uikit::Transcript>(out));
+    uikit::UIKitState::of(*context).setTranscript(std::make_shared<uikit::Transcript>(out));
     setConsoleOutput(nullptr);
     Bridge::bridgeWithDelegate(delegateAnswering({writeBundle("main.jsbundle", "console.log('to the transcript');")}), nullptr);
     EXPECT_EQ(out.str(), "js: to the transcript\n");

@@ -41,11 +41,6 @@ class ScriptedBridgeDelegate : public objc::NSObject {
     }
 };
 
-// The runtime's tests run without the native-module system: no module set-up is left behind.
-class RuntimeTest : public RuntimeFixture {
-protected:
-    void TearDown() override {
-        RuntimeFixture::TearDown();
-        jsruntime::Bridge::setModuleSetup(nullptr);
-    }
-};
+// The runtime's tests run without the native-module system; a module set-up that one sets goes with
+// its context.
+using RuntimeTest = RuntimeFixture;

@@ -3,6 +3,7 @@
 // client holds, prints and logs.
 
 #include "AnalyticsTestBundle.h"
+#include "FreshContext.h"
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/NSNumber.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 using analytics_test::AppPackage;
 using analytics_test::Entries;
@@ -32,14 +34,12 @@ using testing::Not;
 
 namespace {
 
+// Each test in a host context of its own, where the default app is not configured yet.
 class AnalyticsConfiguration : public testing::Test {
 protected:
-    void SetUp() override { AnalyticsApp::resetForTesting(); }
-    void TearDown() override {
-        AnalyticsApp::resetForTesting();
-        foundation::DispatchQueue::main().runUntilIdle();
-        uikit::UIApplication::setSharedApplication(nullptr);
-    }
+    void TearDown() override { uikit::UIApplication::setSharedApplication(nullptr); }
+
+    std::optional<FreshContext> context{std::in_place};
 };
 
 TEST_F(AnalyticsConfiguration, KeepsTheIdentifiersAndNoCredential) {
@@ -117,7 +117,7 @@ TEST_F(AnalyticsConfiguration, EachBadFileRaisesAfterItsLogLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AnalyticsApp::resetForTesting();
+        context.emplace();
         AppPackage package;
         c.write(package);
         testing::internal::CaptureStderr();

@@ -3,6 +3,7 @@
 // handlers call their base with a super send.
 
 #include "AnalyticsTestBundle.h"
+#include "FreshContext.h"
 
 #include "foundation/DispatchQueue.h"
 #include "objc/NSException.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,21 +278,18 @@ TEST_F(AnalyticsProxy, TheClientKeepsOnlyItsLatestLinks) {
 }
 
 // The installation that configure arranges, through the shared application's delegate.
+// Each test in a host context of its own, where the default app is not configured yet.
 class AnalyticsProxyInstallation : public testing::Test {
 protected:
     void SetUp() override {
-        AnalyticsApp::resetForTesting();
-        DispatchQueue::main().runUntilIdle();
         application->setDelegate(delegate);
         uikit::UIApplication::setSharedApplication(application);
     }
-    void TearDown() override {
-        AnalyticsApp::resetForTesting();
-        DispatchQueue::main().runUntilIdle();
-        uikit::UIApplication::setSharedApplication(nullptr);
-    }
+    void TearDown() override { uikit::UIApplication::setSharedApplication(nullptr); }
 
     bool installed() const { return &delegate->cls() != &FakeAppDelegate::class_(); }
+
+    std::optional<FreshContext> context{std::in_place};
 
     ApplicationRef application = objc::make<uikit::UIApplication>();
     Ref<FakeAppDelegate> delegate = objc::make<FakeAppDelegate>();
@@ -325,13 +324,17 @@ TEST_F(AnalyticsProxyInstallation, OnTheMainQueueOncePerProcess) {
     EXPECT_EQ(delegate->openURLCalls, 1);
 }
 
-TEST_F(AnalyticsProxyInstallation, AResetCancelsAnInstallationStillWaiting) {
+TEST_F(AnalyticsProxyInstallation, AnInstallationStillWaitingGoesWithItsContext) {
     AppPackage package;
     package.writeConfiguration(goodConfiguration());
     AnalyticsApp::configureWithBundle(package.bundle());
-    AnalyticsApp::resetForTesting();
+    context.emplace();
     DispatchQueue::main().runUntilIdle();
     EXPECT_FALSE(installed());
+    // The new context's default app is not configured: configure works there once more.
+    AnalyticsApp::configureWithBundle(package.bundle());
+    DispatchQueue::main().runUntilIdle();
+    EXPECT_TRUE(installed());
 }
 
 TEST_F(AnalyticsProxyInstallation, SwitchedOffByEitherKeyOrByTheCollectionSetting) {
@@ -360,7 +363,7 @@ TEST_F(AnalyticsProxyInstallation, SwitchedOffByEitherKeyOrByTheCollectionSettin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AnalyticsApp::resetForTesting();
+        context.emplace();
         delegate = objc::make<FakeAppDelegate>();
         application->setDelegate(delegate);
         AppPackage package(c.info);

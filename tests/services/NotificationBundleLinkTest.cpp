@@ -2,6 +2,7 @@
 // the shared services as the process wires them, events arriving through the dispatcher and the
 // legacy subscriber.
 
+#include "FreshContext.h"
 #include "TempFolder.h"
 
 #include "foundation/DispatchQueue.h"
@@ -62,7 +63,6 @@ protected:
     ~BundleNotifications() override {
         bridge = nullptr;
         foundation::DispatchQueue::main().runUntilIdle();
-        jsruntime::setFatalErrorHandler(nullptr);
         uikit::UIApplication::setSharedApplication(nullptr);
     }
 
@@ -83,6 +83,7 @@ protected:
         return calls;
     }
 
+    FreshContext context;  // first, so that it outlives what the test makes in it
     TempFolder folder;
     Ref<NotificationTestBundleSource> source = objc::make<NotificationTestBundleSource>();
     Ref<jsruntime::Bridge> bridge;

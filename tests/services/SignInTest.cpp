@@ -110,7 +110,6 @@ protected:
     }
     void TearDown() override {
         bridge.reset();
-        jsruntime::Bridge::setModuleSetup(&modules::setUpBridgeModules);
         RuntimeFixture::TearDown();
     }
 

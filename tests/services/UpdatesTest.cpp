@@ -2,6 +2,7 @@
 // with an inactive and an active controller.
 
 #include "PackageFolder.h"
+#include "FreshContext.h"
 #include "LogCapture.h"
 
 #include "services/UpdatesController.h"
@@ -125,12 +126,11 @@ protected:
     void TearDown() override {
         DispatchQueue::main().runUntilIdle();
         uikit::UIApplication::setSharedApplication(nullptr);
-        jsruntime::setConsoleOutput(nullptr);
-        jsruntime::setFatalErrorHandler(nullptr);
     }
 
     void launch() { ASSERT_TRUE(objc::send(delegate, sel::application_didFinishLaunchingWithOptions, application, nullptr)); }
 
+    FreshContext context;  // first, so that it outlives what the test makes in it
     PackageFolder package;
     std::filesystem::path launchAsset;
     std::ostringstream console;

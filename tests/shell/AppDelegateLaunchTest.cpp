@@ -82,7 +82,7 @@ TEST_F(AppDelegateLaunch, TheBaseAndTheBundleGetTheOptionsReceived) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        services::AnalyticsApp::resetForTesting();
+        freshContext();
         auto delegate = makeLaunchDelegate();
         auto calls = dispatcherCalls().size();
 
@@ -120,7 +120,7 @@ TEST_F(AppDelegateLaunch, AConfigurationTheClientCannotUseEndsTheLaunchBeforeAny
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        services::AnalyticsApp::resetForTesting();
+        freshContext();
         if (c.file) configuration_->write(*c.file);
         else configuration_->remove();
         log->clear();
@@ -181,7 +181,7 @@ TEST_F(AppDelegateLaunch, AnswersTrueWhateverTheSubscribersAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        services::AnalyticsApp::resetForTesting();
+        freshContext();
         registry = std::make_shared<modules::SubscriberRegistry>();
         for (bool answer : c.answers) {
             addSubscriber(c.name, {&sel::application_didFinishLaunchingWithOptions})->boolAnswer = answer;

@@ -193,7 +193,7 @@ TEST_F(TheProxySwitches, TheApplicationsBackgroundSessionsReachTheSubscribersWit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AnalyticsApp::resetForTesting();
+        freshContext();
         registry = std::make_shared<modules::SubscriberRegistry>();
         addSubscriber("sessions", {&kSession})->completeAtOnce = true;
         auto delegate = makeDelegate();

@@ -3,6 +3,7 @@
 // subscribers and hook that the class-load hook registered from it.
 
 #include "TempFolder.h"
+#include "FreshContext.h"
 #include "LogCapture.h"
 
 #include "shell/ModuleManifest.h"
@@ -187,6 +188,7 @@ TEST(ModuleManifestTest, AnEmptyListRegistersNothingAndSaysNothing) {
 }
 
 TEST(ModuleManifestTest, EachBridgeGetsItsOwnSeventeenModules) {
+    FreshContext context;
     TempFolder folder;
     auto source = objc::make<FixedSource>();
     source->url = foundation::NSURL::fileURLWithPath(
@@ -202,8 +204,6 @@ TEST(ModuleManifestTest, EachBridgeGetsItsOwnSeventeenModules) {
     LogCapture log;
     Ref<jsruntime::Bridge> first = jsruntime::Bridge::bridgeWithDelegate(source, nullptr);
     Ref<jsruntime::Bridge> second = jsruntime::Bridge::bridgeWithDelegate(source, nullptr);
-    jsruntime::setConsoleOutput(nullptr);
-    jsruntime::setFatalErrorHandler(nullptr);
 
     EXPECT_TRUE(fatals.empty()) << fatals.front();
     std::string names;

@@ -201,10 +201,14 @@ void MainBundleConfiguration::remove() const {
     std::filesystem::remove(file_, ec);
 }
 
-void ShellTest::SetUp() {
-    services::AnalyticsApp::resetForTesting();
+void ShellTest::freshContext() {
+    context_.emplace();
     jsruntime::setConsoleOutput(&console_);
     jsruntime::setFatalErrorHandler([this](const std::string& message) { fatals.push_back(message); });
+}
+
+void ShellTest::SetUp() {
+    freshContext();
     uikit::UIApplication::setSharedApplication(application);
     urlObserver_ = foundation::NSNotificationCenter::defaultCenter()->addObserverForName(
         jsruntime::RuntimeOpenURLNotification, nullptr, [this](const Ref<foundation::NSNotification>& notification) {
@@ -215,13 +219,11 @@ void ShellTest::SetUp() {
 }
 
 void ShellTest::TearDown() {
-    // A proxy installation that a launch scheduled must not reach a later test's delegate.
-    services::AnalyticsApp::resetForTesting();
-    foundation::DispatchQueue::main().runUntilIdle();
     foundation::NSNotificationCenter::defaultCenter()->removeObserver(urlObserver_);
     uikit::UIApplication::setSharedApplication(nullptr);
-    jsruntime::setFatalErrorHandler(nullptr);
-    jsruntime::setConsoleOutput(nullptr);
+    // A proxy installation that a launch scheduled goes with the context's main queue, so it cannot
+    // reach a later test's delegate.
+    context_.reset();
 }
 
 Ref<AppDelegate> ShellTest::makeDelegate(const objc::Class& cls, Subscribers subscribers) {

@@ -10,6 +10,7 @@
 // road; only the subscriber list differs.
 
 #include "DelegateEvents.h"
+#include "FreshContext.h"
 #include "TempFolder.h"
 
 #include "shell/AppDelegate.h"
@@ -185,7 +186,16 @@ protected:
     // The bundle's console lines so far ("js: ..."); clears them.
     std::vector<std::string> takeConsole();
     Ref<foundation::NSURL> writeBundle(const std::string& source);
+    // A new host context for a table's next case, as a new run: the default app unconfigured, nothing
+    // left on the main queue; the console and fatal errors are still captured.
+    void freshContext();
 
+private:
+    std::ostringstream console_;
+
+protected:
+    // Before what the test makes, so that it outlives it.
+    std::optional<FreshContext> context_;
     Ref<uikit::UIApplication> application = objc::make<uikit::UIApplication>();
     std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
     std::shared_ptr<DispatcherCalls> calls = std::make_shared<DispatcherCalls>(log);
@@ -197,7 +207,6 @@ protected:
 private:
     std::vector<Ref<modules::SubscriberDispatcher>> targets_;
     objc::id urlObserver_;
-    std::ostringstream console_;
     TempFolder folder_;
 };
 

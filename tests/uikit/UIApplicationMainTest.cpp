@@ -2,6 +2,8 @@
 // event of the stream reaching the delegate, the transcript, completion handlers, bad lines and the end
 // of the stream.
 
+#include "FreshContext.h"
+
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationDelegate.h"
 #include "uikit/UIApplicationMain.h"
@@ -182,7 +184,7 @@ MainRun runMain(const std::string& events, const char* delegateClass = "Recordin
             char** argv = nullptr, const char* principalClass = nullptr) {
     std::istringstream in(events);
     std::ostringstream out;
-    int status = UIApplicationMainWithStreams(argc, argv, principalClass ? NSString::with(principalClass) : nullptr,
+    int status = UIApplicationMainWithStreams(foundation::HostContext::current(), argc, argv, principalClass ? NSString::with(principalClass) : nullptr,
                                               delegateClass ? NSString::with(delegateClass) : nullptr, in, out);
     return {status, out.str()};
 }
@@ -193,15 +195,16 @@ std::string lines(std::initializer_list<const char*> items) {
     return out;
 }
 
+// Each test runs the application in a host context of its own.
 class UIApplicationMainTest : public testing::Test {
 protected:
     void SetUp() override {
         script = Script{};
         calls.clear();
         instances = 0;
-        setReloadCommandHandler(nullptr);
     }
-    void TearDown() override { setReloadCommandHandler(nullptr); }
+
+    FreshContext context;
 };
 
 TEST_F(UIApplicationMainTest, MakesTheApplicationAndOneDelegateByNameAndPassesTheArgumentsOn) {

@@ -1,5 +1,7 @@
 #include "DispatchQueue.h"
 
+#include "HostContext.h"
+
 #include "objc/Class.h"
 
 #include <atomic>
@@ -16,41 +18,26 @@ struct MainThread {
 };
 MainThread mainThread __attribute__((init_priority(OBJC_LOAD_PRIORITY_CLASSES)));
 
-// Async work of private queues that has not ended yet, and the signal that it ended. A detached worker
-// may signal after main has returned, while exit runs static destructors, so this state is never
-// destroyed.
-struct InFlight {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
-};
-
-InFlight& inFlight() {
-    static auto* state = new InFlight;
-    return *state;
-}
-
-void changeInFlight(int delta) {
-    InFlight& state = inFlight();
-    {
-        std::lock_guard lock(state.mutex);
-        state.count += delta;
-    }
-    state.changed.notify_all();
-}
-
 }  // namespace
 
-DispatchQueue::DispatchQueue(std::string label, QualityOfService qos, bool isMain)
-    : label_(std::move(label)), qos_(qos), isMain_(isMain) {}
-
-DispatchQueue& DispatchQueue::main() {
-    static DispatchQueue* queue = new DispatchQueue("main", QualityOfService::UserInteractive, true);
-    return *queue;
+void InFlightWork::change(int delta) {
+    {
+        std::lock_guard lock(mutex);
+        count += delta;
+    }
+    changed.notify_all();
 }
 
+DispatchQueue::DispatchQueue(std::string label, QualityOfService qos)
+    : label_(std::move(label)), qos_(qos), isMain_(false) {}
+
+DispatchQueue::DispatchQueue(std::string label, QualityOfService qos, std::shared_ptr<InFlightWork> inFlight)
+    : label_(std::move(label)), qos_(qos), isMain_(true), mainInFlight_(std::move(inFlight)) {}
+
+DispatchQueue& DispatchQueue::main() { return HostContext::current().mainQueue(); }
+
 std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(std::string label, QualityOfService qos) {
-    return std::make_shared<DispatchQueue>(std::move(label), qos, false);
+    return std::make_shared<DispatchQueue>(std::move(label), qos);
 }
 
 bool DispatchQueue::isMainThread() { return std::this_thread::get_id() == mainThread.id; }
@@ -77,17 +64,18 @@ void DispatchQueue::async(Block block) {
     if (isMain_) {
         {
             std::lock_guard lock(pendingMutex_);
-            pending_.push_back(std::move(block));
+            pending_.push_back({std::move(block), nullptr});
         }
         // The main thread may wait in runUntilIdle on either signal.
-        changeInFlight(0);
+        mainInFlight_->change(0);
         return;
     }
-    changeInFlight(+1);
+    std::shared_ptr<InFlightWork> inFlight = HostContext::current().inFlight();
+    inFlight->change(+1);
     bool startWorker = false;
     {
         std::lock_guard lock(pendingMutex_);
-        pending_.push_back(std::move(block));
+        pending_.push_back({std::move(block), std::move(inFlight)});
         if (!workerRunning_) startWorker = workerRunning_ = true;
     }
     if (startWorker) std::thread([self = shared_from_this()] { self->runWorker(); }).detach();
@@ -95,23 +83,23 @@ void DispatchQueue::async(Block block) {
 
 void DispatchQueue::runWorker() {
     for (;;) {
-        Block block;
+        Pending work;
         {
             std::lock_guard lock(pendingMutex_);
             if (pending_.empty()) {
                 workerRunning_ = false;
                 return;
             }
-            block = std::move(pending_.front());
+            work = std::move(pending_.front());
             pending_.pop_front();
         }
         {
             std::lock_guard run(runMutex_);
-            block();
+            work.block();
         }
         // What the block holds goes with it, before the work counts as ended.
-        block = nullptr;
-        changeInFlight(-1);
+        work.block = nullptr;
+        work.inFlight->change(-1);
     }
 }
 
@@ -122,7 +110,7 @@ int DispatchQueue::runUntilIdle() {
         {
             std::lock_guard lock(pendingMutex_);
             if (!pending_.empty()) {
-                block = std::move(pending_.front());
+                block = std::move(pending_.front().block);
                 pending_.pop_front();
             }
         }
@@ -131,7 +119,7 @@ int DispatchQueue::runUntilIdle() {
             ++ran;
             continue;
         }
-        InFlight& state = inFlight();
+        InFlightWork& state = *mainInFlight_;
         std::unique_lock lock(state.mutex);
         if (state.count == 0) {
             std::lock_guard pendingLock(pendingMutex_);

@@ -8,7 +8,8 @@
 //
 // A private serial queue runs one block at a time: sync runs the block on the calling thread once no
 // other block of the queue runs; async blocks run in FIFO order on a worker thread of the queue. Async
-// work on private queues counts as in flight until it ends, so the run loop can wait for it.
+// work on private queues counts as in flight until it ends, so the run loop can wait for it: it counts
+// against the host context that is current when it is queued (HostContext.h), whose main queue waits.
 
 #include <condition_variable>
 #include <deque>
@@ -21,10 +22,21 @@ namespace foundation {
 
 enum class QualityOfService { UserInteractive, UserInitiated, Default, Utility, Background };
 
+// Async work of private queues that has not ended yet, and the signal that it ended; one per host
+// context. Shared by the work itself, since a detached worker may signal after its context has gone.
+struct InFlightWork {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+
+    void change(int delta);
+};
+
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 public:
     using Block = std::function<void()>;
 
+    // The main queue of the current host context.
     static DispatchQueue& main();
     static std::shared_ptr<DispatchQueue> makeSerial(std::string label, QualityOfService qos);
 
@@ -41,7 +53,10 @@ public:
     // in flight, waiting for that work when needed. Answers the number of blocks run.
     int runUntilIdle();
 
-    DispatchQueue(std::string label, QualityOfService qos, bool isMain);
+    // A private serial queue.
+    DispatchQueue(std::string label, QualityOfService qos);
+    // A main queue, waiting in runUntilIdle for the work counted by `inFlight` (HostContext makes it).
+    DispatchQueue(std::string label, QualityOfService qos, std::shared_ptr<InFlightWork> inFlight);
 
 private:
     void runWorker();
@@ -51,7 +66,13 @@ private:
     const bool isMain_;
     std::mutex runMutex_;  // held while a block of this private queue runs
     std::mutex pendingMutex_;
-    std::deque<Block> pending_;
+    // The main queue's own count; a private queue's work carries the count it was queued against.
+    const std::shared_ptr<InFlightWork> mainInFlight_;
+    struct Pending {
+        Block block;
+        std::shared_ptr<InFlightWork> inFlight;  // null on the main queue
+    };
+    std::deque<Pending> pending_;
     bool workerRunning_ = false;
 };
 

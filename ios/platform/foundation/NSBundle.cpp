@@ -1,5 +1,7 @@
 #include "NSBundle.h"
 
+#include "objc/Immortal.h"
+
 #include "NSString.h"
 
 #include <filesystem>
@@ -15,7 +17,7 @@ namespace fs = std::filesystem;
 Ref<NSBundle> NSBundle::mainBundle() {
     // As on a device, the main bundle is the folder that holds the running executable: the path it was
     // started by, links not followed, so an executable linked into another package runs that package.
-    static const Ref<NSBundle> main = [] {
+    static objc::Immortal<Ref<NSBundle>> main([] {
         std::error_code ec;
         fs::path executable;
         auto started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
@@ -24,8 +26,8 @@ Ref<NSBundle> NSBundle::mainBundle() {
         }
         if (executable.empty() || ec) executable = fs::read_symlink("/proc/self/exe", ec);
         return objc::make<NSBundle>(ec ? fs::current_path().string() : executable.parent_path().string());
-    }();
-    return main;
+    }());
+    return *main;
 }
 
 Ref<NSBundle> NSBundle::bundleWithPath(std::string_view path) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include "objc/Immortal.h"
 
 namespace foundation {
 
@@ -27,8 +28,8 @@ OBJC_IMPLEMENT_CLASS_NAMED(NSNotificationCenter, objc::NSObject, "NSNotification
 OBJC_IMPLEMENT_CLASS_NAMED(NotificationObserver, objc::NSObject, "NSNotificationObserver") {}
 
 Ref<NSNotificationCenter> NSNotificationCenter::defaultCenter() {
-    static const Ref<NSNotificationCenter> center = objc::make<NSNotificationCenter>();
-    return center;
+    static objc::Immortal<Ref<NSNotificationCenter>> center(objc::make<NSNotificationCenter>());
+    return *center;
 }
 
 objc::id NSNotificationCenter::addObserverForName(std::string name, const objc::id& sender, Block block) {

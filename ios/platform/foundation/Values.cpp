@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include "objc/Immortal.h"
 
 namespace foundation {
 
@@ -126,8 +127,8 @@ Ref<NSDictionary> NSDictionary::withEntries(Entries entries) { return objc::make
 Ref<NSDictionary> NSDictionary::dictionaryWithDictionary(const NSDictionary& other) { return withEntries(other.entries_); }
 
 const Ref<NSDictionary>& NSDictionary::empty() {
-    static const Ref<NSDictionary> shared = objc::make<NSDictionary>();
-    return shared;
+    static objc::Immortal<Ref<NSDictionary>> shared(objc::make<NSDictionary>());
+    return *shared;
 }
 
 id NSDictionary::objectForKey(std::string_view key) const {
@@ -161,8 +162,8 @@ std::string NSError::description() const {
 }
 
 const Ref<NSNull>& NSNull::null() {
-    static const Ref<NSNull> shared = objc::make<NSNull>();
-    return shared;
+    static objc::Immortal<Ref<NSNull>> shared(objc::make<NSNull>());
+    return *shared;
 }
 
 bool NSNull::isEqual(const NSObject& other) const { return dynamic_cast<const NSNull*>(&other) != nullptr; }

@@ -2,6 +2,7 @@
 
 #include "FatalError.h"
 #include "LinkDispatcher.h"
+#include "RuntimeState.h"
 #include "RootView.h"
 #include "ScriptContext.h"
 
@@ -29,32 +30,10 @@ OBJC_IMPLEMENT_CLASS(Bridge, objc::NSObject) {}
 
 namespace {
 
-std::mutex setupMutex;
-Bridge::ModuleSetup& moduleSetupSlot() {
-    static auto* setup = new Bridge::ModuleSetup;
-    return *setup;
-}
-
-std::vector<Bridge::CreationObserver>& creationObservers() {
-    static auto* observers = new std::vector<Bridge::CreationObserver>;
-    return *observers;
-}
-
-// Every bridge that exists, for the reload command. Main thread only.
-std::vector<objc::Weak<Bridge>>& liveBridges() {
-    static auto* bridges = new std::vector<objc::Weak<Bridge>>;
-    return *bridges;
-}
-
 void requireMainThread(const char* what) {
     if (!foundation::DispatchQueue::isMainThread()) {
         objc::NSException::raise(objc::NSInternalInconsistencyException, std::string("Bridge: ") + what + " off the main thread");
     }
-}
-
-Bridge::SourceReader& sourceReaderSlot() {
-    static auto* reader = new Bridge::SourceReader;
-    return *reader;
 }
 
 foundation::ErrorOr<Bridge::Source> readBundle(const Ref<NSURL>& url) {
@@ -77,8 +56,9 @@ foundation::ErrorOr<Bridge::Source> readBundle(const Ref<NSURL>& url) {
 foundation::ErrorOr<Bridge::Source> readSource(const Ref<NSURL>& url) {
     Bridge::SourceReader reader;
     {
-        std::lock_guard lock(setupMutex);
-        reader = sourceReaderSlot();
+        RuntimeState& state = RuntimeState::current();
+        std::lock_guard lock(state.mutex);
+        reader = state.sourceReader;
     }
     if (reader) {
         if (auto source = reader(*url)) return std::move(*source);
@@ -121,37 +101,44 @@ private:
     Bridge& bridge_;  // owns this host
 };
 
-void Bridge::setModuleSetup(ModuleSetup setup) {
-    std::lock_guard lock(setupMutex);
-    moduleSetupSlot() = std::move(setup);
+void Bridge::setModuleSetup(foundation::HostContext& context, ModuleSetup setup) {
+    RuntimeState& state = RuntimeState::of(context);
+    std::lock_guard lock(state.mutex);
+    state.moduleSetup = std::move(setup);
 }
 
 void Bridge::setSourceReader(SourceReader reader) {
-    std::lock_guard lock(setupMutex);
-    sourceReaderSlot() = std::move(reader);
+    RuntimeState& state = RuntimeState::current();
+    std::lock_guard lock(state.mutex);
+    state.sourceReader = std::move(reader);
 }
 
-void Bridge::addCreationObserver(CreationObserver observer) {
-    std::lock_guard lock(setupMutex);
-    creationObservers().push_back(std::move(observer));
+void Bridge::addCreationObserver(foundation::HostContext& context, CreationObserver observer) {
+    RuntimeState& state = RuntimeState::of(context);
+    std::lock_guard lock(state.mutex);
+    state.creationObservers.push_back(std::move(observer));
 }
 
 Ref<Bridge> Bridge::bridgeWithDelegate(const objc::id& delegate, Ref<NSDictionary> launchOptions) {
     requireMainThread("creation");
-    static std::once_flag reloadCommand;
-    std::call_once(reloadCommand, [] { uikit::setReloadCommandHandler([] { Bridge::reloadAll(); }); });
+    RuntimeState& state = RuntimeState::current();
+    // Main thread only, so the flag needs no lock.
+    if (!state.reloadCommandInstalled) {
+        state.reloadCommandInstalled = true;
+        uikit::setReloadCommandHandler([] { Bridge::reloadAll(); });
+    }
 
     auto bridge = objc::make<Bridge>();
     bridge->delegate_ = delegate;
     bridge->launchOptions_ = std::move(launchOptions);
     bridge->host_ = std::make_unique<Host>(*bridge);
-    auto& live = liveBridges();
+    auto& live = state.liveBridges;
     live.erase(std::remove_if(live.begin(), live.end(), [](const objc::Weak<Bridge>& b) { return b.expired(); }), live.end());
     live.push_back(bridge);
     std::vector<CreationObserver> observers;
     {
-        std::lock_guard lock(setupMutex);
-        observers = creationObservers();
+        std::lock_guard lock(state.mutex);
+        observers = state.creationObservers;
     }
     for (const auto& observer : observers) observer(bridge);
     bridge->setUp();
@@ -170,7 +157,7 @@ void Bridge::reload() { setUp(); }
 void Bridge::reloadAll() {
     requireMainThread("reload");
     std::vector<Ref<Bridge>> bridges;
-    for (const auto& weak : liveBridges()) {
+    for (const auto& weak : RuntimeState::current().liveBridges) {
         if (auto bridge = weak.lock()) bridges.push_back(std::move(bridge));
     }
     for (const auto& bridge : bridges) bridge->reload();
@@ -198,8 +185,9 @@ void Bridge::setUp() {
 
     ModuleSetup setup;
     {
-        std::lock_guard lock(setupMutex);
-        setup = moduleSetupSlot();
+        RuntimeState& state = RuntimeState::current();
+        std::lock_guard lock(state.mutex);
+        setup = state.moduleSetup;
     }
     modules_ = setup ? setup(*this) : nullptr;
 

@@ -26,6 +26,7 @@
 #include "BridgeModules.h"
 
 #include "foundation/ErrorOr.h"
+#include "foundation/HostContext.h"
 #include "foundation/NSDictionary.h"
 #include "foundation/NSURL.h"
 #include "objc/NSObject.h"
@@ -53,9 +54,11 @@ inline constexpr const char* kNoBundleURLMessage =
 class Bridge : public objc::NSObject {
     OBJC_CLASS(Bridge)
 
-    // The native-module system's set-up of a bridge's modules. Process-wide; any thread.
+    // The native-module system's set-up of a bridge's modules, for the bridges of a host context (the
+    // second form: the current one). Any thread.
     using ModuleSetup = std::function<std::shared_ptr<BridgeModules>(Bridge& bridge)>;
-    static void setModuleSetup(ModuleSetup setup);
+    static void setModuleSetup(foundation::HostContext& context, ModuleSetup setup);
+    static void setModuleSetup(ModuleSetup setup) { setModuleSetup(foundation::HostContext::current(), std::move(setup)); }
 
     // A native function for the bundle: it receives the arguments as foundation objects and answers a
     // foundation object (null for undefined). An NSException that it raises becomes a script exception
@@ -65,9 +68,13 @@ class Bridge : public objc::NSObject {
     using ListenerCountObserver = std::function<void(const std::string& event, std::size_t count)>;
 
     // Told of every new bridge before its first set-up, so that what it exposes is there when the
-    // bundle first runs. Process-wide; observers are called on the main thread, in the order added.
+    // bundle first runs. Per host context, as the module set-up; observers are called on the main
+    // thread, in the order added.
     using CreationObserver = std::function<void(const Ref<Bridge>& bridge)>;
-    static void addCreationObserver(CreationObserver observer);
+    static void addCreationObserver(foundation::HostContext& context, CreationObserver observer);
+    static void addCreationObserver(CreationObserver observer) {
+        addCreationObserver(foundation::HostContext::current(), std::move(observer));
+    }
 
     // A bundle's source as read: its text, and the URL it was read from (the script's source URL).
     struct Source {
@@ -77,8 +84,8 @@ class Bridge : public objc::NSObject {
     // Reads the source at a location in place of the bridge's own reading of the file, for a layer
     // that must open its files its own way (the update component opens downloaded content without
     // following links, at every read). It answers nullopt for a location that is not its own, an error
-    // that the set-up reports as fatal, or the source, which may come from another file. Process-wide;
-    // called on the main thread.
+    // that the set-up reports as fatal, or the source, which may come from another file. In the current
+    // host context; called on the main thread.
     using SourceReader = std::function<std::optional<foundation::ErrorOr<Source>>(const NSURL& url)>;
     static void setSourceReader(SourceReader reader);
 
@@ -101,7 +108,7 @@ class Bridge : public objc::NSObject {
 
     // Tears the bridge down and sets it up anew, as the reload command does.
     void reload();
-    // The reload command: reloads every bridge that exists.
+    // The reload command: reloads every bridge made in the current host context.
     static void reloadAll();
 
     // Calls every listener that the bundle registered for `event` through host.addListener, each with

@@ -1,5 +1,7 @@
 #include "ConsoleOutput.h"
 
+#include "RuntimeState.h"
+
 #include "uikit/Transcript.h"
 
 #include <mutex>
@@ -8,16 +10,10 @@
 
 namespace jsruntime {
 
-namespace {
-
-std::mutex outputMutex;
-std::ostream* output = nullptr;  // owned by whoever set it; null means the current transcript
-
-}  // namespace
-
 void setConsoleOutput(std::ostream* out) {
-    std::lock_guard lock(outputMutex);
-    output = out;
+    RuntimeState& state = RuntimeState::current();
+    std::lock_guard lock(state.mutex);
+    state.consoleOutput = out;
 }
 
 void writeConsoleLine(std::string_view text) {
@@ -32,9 +28,10 @@ void writeConsoleLine(std::string_view text) {
         start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         lines += '\n';
     }
-    std::unique_lock lock(outputMutex);
-    if (output) {
-        *output << lines << '\n' << std::flush;
+    RuntimeState& state = RuntimeState::current();
+    std::unique_lock lock(state.mutex);
+    if (state.consoleOutput) {
+        *state.consoleOutput << lines << '\n' << std::flush;
         return;
     }
     lock.unlock();

@@ -10,7 +10,7 @@
 
 namespace jsruntime {
 
-// Null restores the default. The stream must outlive its use; tests set one and restore the default.
+// In the current host context; null restores the default. The stream must outlive its use there.
 void setConsoleOutput(std::ostream* out);
 void writeConsoleLine(std::string_view text);
 

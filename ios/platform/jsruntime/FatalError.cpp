@@ -1,5 +1,7 @@
 #include "FatalError.h"
 
+#include "RuntimeState.h"
+
 #include "objc/NSException.h"
 
 #include <glog/logging.h>
@@ -8,27 +10,19 @@
 
 namespace jsruntime {
 
-namespace {
-
-std::mutex handlerMutex;
-FatalErrorHandler& handlerSlot() {
-    static auto* handler = new FatalErrorHandler;
-    return *handler;
-}
-
-}  // namespace
-
 void setFatalErrorHandler(FatalErrorHandler handler) {
-    std::lock_guard lock(handlerMutex);
-    handlerSlot() = std::move(handler);
+    RuntimeState& state = RuntimeState::current();
+    std::lock_guard lock(state.mutex);
+    state.fatalErrorHandler = std::move(handler);
 }
 
 void reportFatalError(const std::string& message) {
     LOG(ERROR) << message;
     FatalErrorHandler handler;
     {
-        std::lock_guard lock(handlerMutex);
-        handler = handlerSlot();
+        RuntimeState& state = RuntimeState::current();
+        std::lock_guard lock(state.mutex);
+        handler = state.fatalErrorHandler;
     }
     if (handler) {
         handler(message);

@@ -13,7 +13,7 @@ inline constexpr const char* RuntimeFatalException = "RuntimeFatalException";
 
 using FatalErrorHandler = std::function<void(const std::string& message)>;
 
-// Process-wide; null removes the handler.
+// In the current host context; null removes the handler.
 void setFatalErrorHandler(FatalErrorHandler handler);
 void reportFatalError(const std::string& message);
 

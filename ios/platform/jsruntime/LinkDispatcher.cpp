@@ -1,6 +1,7 @@
 #include "LinkDispatcher.h"
 
 #include "foundation/NSNotificationCenter.h"
+#include "objc/Immortal.h"
 
 namespace jsruntime {
 
@@ -17,8 +18,8 @@ void post(const foundation::NSURL& url) {
 }  // namespace
 
 const Ref<LinkDispatcher>& LinkDispatcher::sharedDispatcher() {
-    static const Ref<LinkDispatcher> dispatcher = objc::make<LinkDispatcher>();
-    return dispatcher;
+    static objc::Immortal<Ref<LinkDispatcher>> dispatcher(objc::make<LinkDispatcher>());
+    return *dispatcher;
 }
 
 bool LinkDispatcher::openURL(uikit::ApplicationRef, Ref<foundation::NSURL> url, Ref<foundation::NSDictionary>) {

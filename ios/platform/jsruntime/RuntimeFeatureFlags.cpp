@@ -1,24 +1,21 @@
 #include "RuntimeFeatureFlags.h"
 
+#include "RuntimeState.h"
+
 #include <mutex>
 
 namespace jsruntime {
 
-namespace {
-
-std::mutex flagsMutex;
-RuntimeFeatureFlags flags;
-
-}  // namespace
-
 RuntimeFeatureFlags RuntimeFeatureFlags::current() {
-    std::lock_guard lock(flagsMutex);
-    return flags;
+    RuntimeState& state = RuntimeState::current();
+    std::lock_guard lock(state.mutex);
+    return state.featureFlags;
 }
 
 void RuntimeFeatureFlags::set(RuntimeFeatureFlags value) {
-    std::lock_guard lock(flagsMutex);
-    flags = value;
+    RuntimeState& state = RuntimeState::current();
+    std::lock_guard lock(state.mutex);
+    state.featureFlags = value;
 }
 
 }  // namespace jsruntime

@@ -1,6 +1,6 @@
 #pragma once
 
-// The runtime's process-wide feature flags, set at launch from the application delegate's four
+// The runtime's feature flags, kept in the host context and set at launch from the application delegate's four
 // architecture switches. All are off in this system, so the runtime runs with its bridge.
 
 namespace jsruntime {

@@ -29,7 +29,11 @@ std::shared_ptr<jsruntime::BridgeModules> setUpBridgeModules(jsruntime::Bridge& 
 
 namespace {
 
-void installBridgeModuleSetup() { jsruntime::Bridge::setModuleSetup(&setUpBridgeModules); }
+// Every host context's bridges get their modules through the native-module system.
+void installBridgeModuleSetup() {
+    foundation::HostContext::addInitializer(
+        [](foundation::HostContext& context) { jsruntime::Bridge::setModuleSetup(context, &setUpBridgeModules); });
+}
 
 OBJC_LOAD_HOOK(installBridgeModuleSetup);
 

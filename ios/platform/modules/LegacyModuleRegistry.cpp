@@ -3,11 +3,12 @@
 #include "objc/NSException.h"
 
 #include <algorithm>
+#include "objc/Immortal.h"
 
 namespace modules {
 
 const std::shared_ptr<LegacyModuleRegistry>& LegacyModuleRegistry::shared() {
-    static const auto* registry = new std::shared_ptr<LegacyModuleRegistry>(std::make_shared<LegacyModuleRegistry>());
+    static objc::Immortal<std::shared_ptr<LegacyModuleRegistry>> registry(std::make_shared<LegacyModuleRegistry>());
     return *registry;
 }
 

@@ -3,11 +3,12 @@
 #include "objc/NSException.h"
 
 #include <algorithm>
+#include "objc/Immortal.h"
 
 namespace modules {
 
 const std::shared_ptr<SubscriberRegistry>& SubscriberRegistry::shared() {
-    static const auto* registry = new std::shared_ptr<SubscriberRegistry>(std::make_shared<SubscriberRegistry>());
+    static objc::Immortal<std::shared_ptr<SubscriberRegistry>> registry(std::make_shared<SubscriberRegistry>());
     return *registry;
 }
 

@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include "objc/Immortal.h"
 
 namespace objc {
 
@@ -17,7 +18,7 @@ struct Registry {
 
 // Built on first use, since classes register from static initializers in any order.
 Registry& registry() {
-    static Registry* instance = new Registry;
+    static objc::Immortal<Registry> instance;
     return *instance;
 }
 

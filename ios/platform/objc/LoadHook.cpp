@@ -4,13 +4,14 @@
 
 #include <ios>
 #include <vector>
+#include "objc/Immortal.h"
 
 namespace objc {
 
 namespace {
 
 std::vector<LoadHookFunction>& hooks() {
-    static auto* list = new std::vector<LoadHookFunction>;
+    static objc::Immortal<std::vector<LoadHookFunction>> list;
     return *list;
 }
 

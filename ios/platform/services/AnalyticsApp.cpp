@@ -3,6 +3,7 @@
 #include "AnalyticsDelegateProxy.h"
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/HostContext.h"
 #include "foundation/NSString.h"
 #include "foundation/PropertyList.h"
 #include "objc/NSException.h"
@@ -24,36 +25,27 @@ using foundation::PropertyListFailure;
 
 namespace {
 
-// The process's default app. The generation changes on a test reset, which cancels a proxy
-// installation that is still waiting on the main queue.
+// The default app: the client's slot of the host context, so each run (and each test's context) starts
+// unconfigured. A proxy installation still waiting goes with its context's main queue.
 struct DefaultAppState {
     std::mutex mutex;
     Ref<AnalyticsApp> app;
-    std::uint64_t generation = 0;
 };
 
-DefaultAppState& state() {
-    static auto* instance = new DefaultAppState;
-    return *instance;
-}
+DefaultAppState& state() { return foundation::HostContext::current().state<DefaultAppState>(); }
 
 // Enough to see what the client saw lately; the list must not grow with every link of a long session.
 constexpr std::size_t kMaxRecognizedLinks = 32;
 
 [[noreturn]] void fail(const std::string& reason) { objc::NSException::raise(AnalyticsConfigurationException, reason); }
 
-void scheduleProxyInstallation(const NSBundle& bundle, const Ref<AnalyticsApp>& client, std::uint64_t generation) {
+void scheduleProxyInstallation(const NSBundle& bundle, const Ref<AnalyticsApp>& client) {
     if (auto off = AnalyticsDelegateProxy::switchedOffBy(bundle, *client->options())) {
         LOG(INFO) << "The application-delegate proxy is off: " << *off << ".";
         return;
     }
     // After the launch handler has returned: the delegate object is then complete.
-    foundation::DispatchQueue::main().async([client, generation] {
-        {
-            DefaultAppState& s = state();
-            std::lock_guard lock(s.mutex);
-            if (s.generation != generation) return;
-        }
+    foundation::DispatchQueue::main().async([client] {
         auto application = uikit::UIApplication::sharedApplication();
         AnalyticsDelegateProxy::install(application ? application->delegate() : nullptr, client);
     });
@@ -99,20 +91,13 @@ void AnalyticsApp::configureWithBundle(const Ref<NSBundle>& bundle) {
 
     s.app = objc::make<AnalyticsApp>(options.release());
     LOG(INFO) << "Configured the default app.";
-    scheduleProxyInstallation(*bundle, s.app, s.generation);
+    scheduleProxyInstallation(*bundle, s.app);
 }
 
 Ref<AnalyticsApp> AnalyticsApp::defaultApp() {
     DefaultAppState& s = state();
     std::lock_guard lock(s.mutex);
     return s.app;
-}
-
-void AnalyticsApp::resetForTesting() {
-    DefaultAppState& s = state();
-    std::lock_guard lock(s.mutex);
-    s.app.reset();
-    ++s.generation;
 }
 
 bool AnalyticsApp::openURL(const Ref<NSURL>& url) {

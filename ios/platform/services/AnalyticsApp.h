@@ -1,8 +1,9 @@
 #pragma once
 
-// The analytics service client's default app. configure() sets it up once per process from the
-// application package's configuration file, the resource "GoogleService-Info" of type "plist", which
-// it reads once as a dictionary; it keeps only the AnalyticsOptions made from it.
+// The analytics service client's default app. configure() sets it up once per host context (once per
+// process in the app) from the application package's configuration file, the resource
+// "GoogleService-Info" of type "plist", which it reads once as a dictionary; it keeps only the
+// AnalyticsOptions made from it.
 //
 // Every failure raises AnalyticsConfigurationException after one log line:
 //   no such resource:        "Could not locate configuration file: 'GoogleService-Info.plist'."
@@ -13,7 +14,7 @@
 //   a second configure:      reason "Default app has already been configured." (nothing is read).
 // No log line, exception or description ever carries a credential of the file.
 //
-// A successful configure also schedules, once per process, the application-delegate proxy
+// A successful configure also schedules, once per host context, the application-delegate proxy
 // (AnalyticsDelegateProxy) on the main queue, unless a switch turns it off.
 //
 // The client's own handling of what the proxy hands it is a small stand-in: it notes the links it
@@ -44,12 +45,8 @@ class AnalyticsApp : public objc::NSObject {
     static void configure();
     // The same from any bundle; the proxy's switches are read from that bundle's Info.plist.
     static void configureWithBundle(const Ref<foundation::NSBundle>& bundle);
-    // The default app, or null before configure has succeeded.
+    // The default app of the current host context, or null before configure has succeeded there.
     static Ref<AnalyticsApp> defaultApp();
-
-    // Tests only: forgets the default app and the scheduled proxy installation, as in a new process.
-    // A proxy installation still waiting on the main queue is cancelled.
-    static void resetForTesting();
 
     explicit AnalyticsApp(Ref<AnalyticsOptions> options) : options_(std::move(options)) {}
 

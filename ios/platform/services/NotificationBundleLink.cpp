@@ -18,8 +18,10 @@ using foundation::NSString;
 namespace {
 
 void attachToEveryBridge() {
-    jsruntime::Bridge::addCreationObserver([](const Ref<jsruntime::Bridge>& bridge) {
-        NotificationBundleLink::attach(bridge, PushTokenService::shared(), NotificationCenterDelegate::shared());
+    foundation::HostContext::addInitializer([](foundation::HostContext& context) {
+        jsruntime::Bridge::addCreationObserver(context, [](const Ref<jsruntime::Bridge>& bridge) {
+            NotificationBundleLink::attach(bridge, PushTokenService::shared(), NotificationCenterDelegate::shared());
+        });
     });
 }
 OBJC_LOAD_HOOK(attachToEveryBridge);

@@ -10,6 +10,7 @@
 #include <glog/logging.h>
 
 #include <atomic>
+#include "objc/Immortal.h"
 
 namespace services {
 
@@ -28,7 +29,7 @@ OBJC_LOAD_HOOK(registerAtLoad);
 }  // namespace
 
 const Ref<NotificationCenterDelegate>& NotificationCenterDelegate::shared() {
-    static const auto* delegate = new Ref<NotificationCenterDelegate>(objc::make<NotificationCenterDelegate>());
+    static objc::Immortal<Ref<NotificationCenterDelegate>> delegate(objc::make<NotificationCenterDelegate>());
     return *delegate;
 }
 

@@ -5,6 +5,7 @@
 #include "modules/LegacyModuleRegistry.h"
 #include "objc/LoadHook.h"
 #include "uikit/UIApplication.h"
+#include "objc/Immortal.h"
 
 namespace services {
 
@@ -24,7 +25,7 @@ OBJC_LOAD_HOOK(registerAtLoad);
 }  // namespace
 
 const Ref<NotificationPermissionService>& NotificationPermissionService::shared() {
-    static const auto* service = new Ref<NotificationPermissionService>(objc::make<NotificationPermissionService>());
+    static objc::Immortal<Ref<NotificationPermissionService>> service(objc::make<NotificationPermissionService>());
     return *service;
 }
 

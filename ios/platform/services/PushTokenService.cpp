@@ -6,6 +6,7 @@
 #include "objc/LoadHook.h"
 
 #include <glog/logging.h>
+#include "objc/Immortal.h"
 
 namespace services {
 
@@ -24,7 +25,7 @@ OBJC_LOAD_HOOK(registerAtLoad);
 }  // namespace
 
 const Ref<PushTokenService>& PushTokenService::shared() {
-    static const auto* service = new Ref<PushTokenService>(objc::make<PushTokenService>());
+    static objc::Immortal<Ref<PushTokenService>> service(objc::make<PushTokenService>());
     return *service;
 }
 

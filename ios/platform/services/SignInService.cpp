@@ -8,6 +8,7 @@
 #include <glog/logging.h>
 
 #include <random>
+#include "objc/Immortal.h"
 
 namespace services {
 
@@ -73,7 +74,7 @@ ErrorOr<SignInService::Configuration> SignInService::configurationFromBundle(con
 }
 
 const std::shared_ptr<SignInService>& SignInService::shared() {
-    static const auto* service = new std::shared_ptr<SignInService>(
+    static objc::Immortal<std::shared_ptr<SignInService>> service(
         std::make_shared<SignInService>(configurationFromBundle(*foundation::NSBundle::mainBundle())));
     return *service;
 }

@@ -8,6 +8,7 @@
 #include "uikit/UIApplication.h"
 
 #include <glog/logging.h>
+#include "objc/Immortal.h"
 
 namespace services {
 
@@ -23,7 +24,7 @@ OBJC_LOAD_HOOK(registerAtLoad);
 }  // namespace
 
 const Ref<SplashScreenService>& SplashScreenService::shared() {
-    static const auto* service = new Ref<SplashScreenService>(objc::make<SplashScreenService>());
+    static objc::Immortal<Ref<SplashScreenService>> service(objc::make<SplashScreenService>());
     return *service;
 }
 

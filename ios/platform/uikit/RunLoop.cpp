@@ -1,6 +1,7 @@
 #include "RunLoop.h"
 
 #include "UIApplicationMain.h"
+#include "UIKitState.h"
 
 #include "foundation/DispatchQueue.h"
 #include "objc/Send.h"
@@ -12,25 +13,15 @@ namespace uikit {
 
 namespace {
 
-std::mutex reloadMutex;
-std::function<void()>& reloadSlot() {
-    static auto* handler = new std::function<void()>;
-    return *handler;
-}
-
 std::string_view boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
 void setReloadCommandHandler(std::function<void()> handler) {
-    std::lock_guard lock(reloadMutex);
-    reloadSlot() = std::move(handler);
+    UIKitState::current().setReloadCommandHandler(std::move(handler));
 }
 
-std::function<void()> reloadCommandHandler() {
-    std::lock_guard lock(reloadMutex);
-    return reloadSlot();
-}
+std::function<void()> reloadCommandHandler() { return UIKitState::current().reloadCommandHandler(); }
 
 RunLoop::Handler::Handler(std::string name, std::shared_ptr<Transcript> transcript, std::shared_ptr<PendingHandlers> pending)
     : name_(std::move(name)), transcript_(std::move(transcript)), pending_(std::move(pending)) {}
@@ -84,8 +75,8 @@ std::size_t RunLoop::PendingHandlers::count() const {
     return handlers_.size();
 }
 
-RunLoop::RunLoop(Ref<UIApplication> application, std::shared_ptr<Transcript> transcript)
-    : application_(std::move(application)), transcript_(std::move(transcript)) {}
+RunLoop::RunLoop(foundation::HostContext& context, Ref<UIApplication> application, std::shared_ptr<Transcript> transcript)
+    : context_(context), application_(std::move(application)), transcript_(std::move(transcript)) {}
 
 int RunLoop::run(std::istream& events) {
     LineReader lines(events);
@@ -131,7 +122,7 @@ void RunLoop::reportError(int lineNumber, std::string_view reason) {
     transcript_->os("error line " + std::to_string(lineNumber) + ": " + std::string(reason));
 }
 
-void RunLoop::drainMainQueue() { foundation::DispatchQueue::main().runUntilIdle(); }
+void RunLoop::drainMainQueue() { context_.mainQueue().runUntilIdle(); }
 
 bool RunLoop::offered(const objc::id& delegate, std::string_view event, const objc::SelectorBase& selector) {
     if (objc::responds(delegate, selector)) return true;
@@ -289,7 +280,7 @@ void RunLoop::deliver(const OSEvent& event) {
     case OSEventKind::MemoryWarning: lifeCycle(name, sel::applicationDidReceiveMemoryWarning); return;
     case OSEventKind::Reload:
         // The runtime's own command, not a delegate event.
-        if (auto reload = reloadCommandHandler()) {
+        if (auto reload = UIKitState::of(context_).reloadCommandHandler()) {
             reload();
             answer(name, "done");
         } else {

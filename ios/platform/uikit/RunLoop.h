@@ -14,6 +14,8 @@
 #include "Transcript.h"
 #include "UIApplication.h"
 
+#include "foundation/HostContext.h"
+
 #include <atomic>
 #include <functional>
 #include <iosfwd>
@@ -28,7 +30,8 @@ namespace uikit {
 
 class RunLoop {
 public:
-    RunLoop(Ref<UIApplication> application, std::shared_ptr<Transcript> transcript);
+    // The loop runs in `context`, which outlives it: its main queue and its reload-command handler.
+    RunLoop(foundation::HostContext& context, Ref<UIApplication> application, std::shared_ptr<Transcript> transcript);
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
@@ -95,12 +98,14 @@ private:
     std::shared_ptr<Handler> track(std::string name);
     FetchCompletionHandler fetchCompletionHandler(std::string_view event);
 
+    foundation::HostContext& context_;
     const Ref<UIApplication> application_;
     const std::shared_ptr<Transcript> transcript_;
     const std::shared_ptr<PendingHandlers> pending_ = std::make_shared<PendingHandlers>();
 };
 
-// The handler of the runtime's reload command, or null when none is installed.
+// The handler of the runtime's reload command in the current host context, or null when none is
+// installed.
 std::function<void()> reloadCommandHandler();
 
 }  // namespace uikit

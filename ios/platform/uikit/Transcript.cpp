@@ -1,5 +1,9 @@
 #include "Transcript.h"
 
+#include "UIKitState.h"
+
+#include "objc/Immortal.h"
+
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -9,15 +13,10 @@ namespace uikit {
 
 namespace {
 
+// One for every transcript, since they may share std::cout.
 std::mutex& writeMutex() {
-    static auto* mutex = new std::mutex;
+    static objc::Immortal<std::mutex> mutex;
     return *mutex;
-}
-
-std::mutex currentMutex;
-std::shared_ptr<Transcript>& currentSlot() {
-    static auto* slot = new std::shared_ptr<Transcript>;
-    return *slot;
 }
 
 }  // namespace
@@ -42,20 +41,6 @@ void Transcript::close() {
     out_ = nullptr;
 }
 
-std::shared_ptr<Transcript> Transcript::current() {
-    std::lock_guard lock(currentMutex);
-    if (!currentSlot()) currentSlot() = std::make_shared<Transcript>(std::cout);
-    return currentSlot();
-}
-
-Transcript::Scope::Scope(std::shared_ptr<Transcript> transcript) {
-    std::lock_guard lock(currentMutex);
-    previous_ = std::exchange(currentSlot(), std::move(transcript));
-}
-
-Transcript::Scope::~Scope() {
-    std::lock_guard lock(currentMutex);
-    currentSlot() = std::move(previous_);
-}
+std::shared_ptr<Transcript> Transcript::current() { return UIKitState::current().transcript(); }
 
 }  // namespace uikit

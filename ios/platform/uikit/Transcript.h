@@ -24,20 +24,10 @@ public:
     void os(std::string_view text);
     void close();
 
-    // The transcript of the running UIApplicationMain, or one over standard output outside it, for the
-    // layers that print their own lines (the bundle's console) into the same ordered stream.
+    // The transcript of the current host context: the running UIApplicationMain's, or one over standard
+    // output outside it, for the layers that print their own lines (the bundle's console) into the same
+    // ordered stream.
     static std::shared_ptr<Transcript> current();
-    // Makes `transcript` the current one until the returned guard goes; used by UIApplicationMain.
-    class Scope {
-    public:
-        explicit Scope(std::shared_ptr<Transcript> transcript);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        std::shared_ptr<Transcript> previous_;
-    };
 
 private:
     std::ostream* out_;  // owned by the caller of UIApplicationMain; null once closed; under the lock

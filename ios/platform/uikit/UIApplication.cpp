@@ -1,6 +1,7 @@
 #include "UIApplication.h"
 
 #include <algorithm>
+#include "objc/Immortal.h"
 
 namespace uikit {
 
@@ -9,7 +10,7 @@ OBJC_IMPLEMENT_CLASS(UIApplication, UIResponder) {}
 namespace {
 std::mutex sharedMutex;
 Ref<UIApplication>& shared() {
-    static auto* application = new Ref<UIApplication>;
+    static objc::Immortal<Ref<UIApplication>> application;
     return *application;
 }
 }  // namespace

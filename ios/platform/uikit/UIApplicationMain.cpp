@@ -5,8 +5,10 @@
 #include "RunLoop.h"
 #include "Transcript.h"
 #include "UIApplication.h"
+#include "UIKitState.h"
 
 #include "foundation/NSBundle.h"
+#include "objc/Immortal.h"
 #include "objc/NSException.h"
 
 #include <glog/logging.h>
@@ -26,10 +28,6 @@
 namespace uikit {
 
 namespace {
-
-std::mutex argumentsMutex;
-int storedArgc = 0;
-char** storedArgv = nullptr;
 
 std::string demangled(const char* name) {
     int status = 0;
@@ -137,25 +135,25 @@ struct CloseOnExit {
 
 }  // namespace
 
-int UIApplicationArgc() {
-    std::lock_guard lock(argumentsMutex);
-    return storedArgc;
-}
+int UIApplicationArgc() { return foundation::HostContext::current().argc(); }
 
-char** UIApplicationArgv() {
-    std::lock_guard lock(argumentsMutex);
-    return storedArgv;
-}
+char** UIApplicationArgv() { return foundation::HostContext::current().argv(); }
 
 namespace {
 
-int runApplication(int argc, char* argv[], Ref<NSString> principalClassName, Ref<NSString> delegateClassName,
-                   LineReader& events, std::ostream& out) {
-    {
-        std::lock_guard lock(argumentsMutex);
-        storedArgc = argc;
-        storedArgv = argv;
-    }
+// The run's transcript is its context's while it lasts; what was there before comes back after.
+struct TranscriptOfTheRun {
+    UIKitState& state;
+    std::shared_ptr<Transcript> previous;
+    TranscriptOfTheRun(UIKitState& state, std::shared_ptr<Transcript> transcript)
+        : state(state), previous(state.setTranscript(std::move(transcript))) {}
+    ~TranscriptOfTheRun() { state.setTranscript(std::move(previous)); }
+};
+
+int runApplication(foundation::HostContext& context, int argc, char* argv[], Ref<NSString> principalClassName,
+                   Ref<NSString> delegateClassName, LineReader& events, std::ostream& out) {
+    foundation::HostContext::Scope current(context);
+    context.setArguments(argc, argv);
     initializeLogging(argc, argv);
 
     // A package without a readable information property list still runs; the log names the file.
@@ -166,7 +164,7 @@ int runApplication(int argc, char* argv[], Ref<NSString> principalClassName, Ref
     }
 
     auto transcript = std::make_shared<Transcript>(out);
-    Transcript::Scope current(transcript);
+    TranscriptOfTheRun ofTheRun(UIKitState::of(context), transcript);
 
     Ref<UIApplication> application = makeApplication(principalClassName);
     UIApplication::setSharedApplication(application);
@@ -174,22 +172,25 @@ int runApplication(int argc, char* argv[], Ref<NSString> principalClassName, Ref
     application->setRegistrationObserver([transcript] { transcript->os("registerForRemoteNotifications requested"); });
     application->setDelegate(makeDelegate(delegateClassName));
 
-    RunLoop runLoop(application, transcript);
+    RunLoop runLoop(context, application, transcript);
     return runLoop.run(events);
 }
 
 }  // namespace
 
-int UIApplicationMainWithStreams(int argc, char* argv[], Ref<NSString> principalClassName, Ref<NSString> delegateClassName,
-                                 std::istream& events, std::ostream& out) {
+int UIApplicationMainWithStreams(foundation::HostContext& context, int argc, char* argv[], Ref<NSString> principalClassName,
+                                 Ref<NSString> delegateClassName, std::istream& events, std::ostream& out) {
     LineReader lines(events);
-    return runApplication(argc, argv, std::move(principalClassName), std::move(delegateClassName), lines, out);
+    return runApplication(context, argc, argv, std::move(principalClassName), std::move(delegateClassName), lines, out);
 }
 
 int UIApplicationMain(int argc, char* argv[], Ref<NSString> principalClassName, Ref<NSString> delegateClassName) {
     // Standard input is read through its descriptor, in blocks; nothing else reads it.
     LineReader lines(STDIN_FILENO);
-    return runApplication(argc, argv, std::move(principalClassName), std::move(delegateClassName), lines, std::cout);
+    // The context of the process's one run is never destroyed: a detached worker or a handler called
+    // late may still reach it while exit runs.
+    static objc::Immortal<foundation::HostContext> context(argc, argv);
+    return runApplication(*context, argc, argv, std::move(principalClassName), std::move(delegateClassName), lines, std::cout);
 }
 
 }  // namespace uikit

@@ -11,6 +11,7 @@
 #include "UNUserNotificationCenter.h"
 
 #include <cstdio>
+#include "objc/Immortal.h"
 
 namespace uikit {
 
@@ -47,8 +48,8 @@ const Ref<UIView>& UIViewController::view() {
 }
 
 const Ref<UIScreen>& UIScreen::mainScreen() {
-    static const Ref<UIScreen> screen = objc::make<UIScreen>();
-    return screen;
+    static objc::Immortal<Ref<UIScreen>> screen(objc::make<UIScreen>());
+    return *screen;
 }
 
 UIWindow::UIWindow() : UIWindow(CGRect{}) {}
@@ -66,8 +67,8 @@ bool UIWindow::isKeyWindow() const {
 }
 
 const Ref<UNUserNotificationCenter>& UNUserNotificationCenter::currentNotificationCenter() {
-    static const Ref<UNUserNotificationCenter> center = objc::make<UNUserNotificationCenter>();
-    return center;
+    static objc::Immortal<Ref<UNUserNotificationCenter>> center(objc::make<UNUserNotificationCenter>());
+    return *center;
 }
 
 objc::id UNUserNotificationCenter::delegate() const {

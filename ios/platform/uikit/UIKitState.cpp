@@ -1,0 +1,29 @@
+#include "UIKitState.h"
+
+#include <iostream>
+#include <utility>
+
+namespace uikit {
+
+std::shared_ptr<Transcript> UIKitState::transcript() {
+    std::lock_guard lock(mutex_);
+    if (!transcript_) transcript_ = std::make_shared<Transcript>(std::cout);
+    return transcript_;
+}
+
+std::shared_ptr<Transcript> UIKitState::setTranscript(std::shared_ptr<Transcript> transcript) {
+    std::lock_guard lock(mutex_);
+    return std::exchange(transcript_, std::move(transcript));
+}
+
+std::function<void()> UIKitState::reloadCommandHandler() {
+    std::lock_guard lock(mutex_);
+    return reloadCommandHandler_;
+}
+
+void UIKitState::setReloadCommandHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    reloadCommandHandler_ = std::move(handler);
+}
+
+}  // namespace uikit
