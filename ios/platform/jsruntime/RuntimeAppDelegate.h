@@ -3,7 +3,7 @@
 // The runtime's application-delegate base. It holds the entry-module name and the initial properties,
 // which a subclass sets before the launch handler runs, and builds the runtime's root view and the
 // window at launch:
-//   1. sets the process-wide feature flags from the four architecture switches (all off here);
+//   1. sets the feature flags of the host context from the four architecture switches (all off here);
 //   2. builds the root-view factory (createRootViewFactory, overridable) and holds it;
 //   3. asks the factory for a root view for the entry module with the initial properties and the
 //      launch options;
