@@ -31,7 +31,7 @@ bool isSwitchedOff(const foundation::NSBundle& bundle, const char* key) {
 template <class... A>
 bool orWithOriginal(bool clientAnswer, const Class& original, NSObject& self, const objc::Selector<bool(A...)>& selector,
                     A... args) {
-    const Method* method = original.lookup(selector.name());
+    const Method* method = original.lookup(selector);
     bool chainAnswer = method && objc::callMethod(*method, self, selector, std::move(args)...);
     return clientAnswer || chainAnswer;
 }
@@ -96,7 +96,7 @@ const Class* AnalyticsDelegateProxy::install(const objc::id& delegate, Ref<Analy
                             client->handleEventsForBackgroundURLSession(identifier ? identifier->str() : std::string(),
                                                                         completionHandler);
                             const auto& selector = sel::application_handleEventsForBackgroundURLSession_completionHandler;
-                            if (const Method* method = original.lookup(selector.name())) {
+                            if (const Method* method = original.lookup(selector)) {
                                 objc::callMethod(*method, self, selector, std::move(application), std::move(identifier),
                                                  std::move(completionHandler));
                             }
