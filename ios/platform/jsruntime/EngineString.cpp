@@ -78,6 +78,15 @@ void appendUTF8(std::string& out, char32_t code) {
 }  // namespace
 
 EngineString::EngineString(std::string_view utf8) {
+    // Plain ASCII without NUL (URLs, names, most text) goes in as it is: the engine keeps it as a
+    // one-byte string, with no UTF-16 copy on either side.
+    bool ascii = true;
+    for (char c : utf8) ascii &= c > 0;
+    if (ascii) {
+        std::string terminated(utf8);
+        string_ = JSStringCreateWithUTF8CString(terminated.c_str());
+        return;
+    }
     std::vector<JSChar> units = utf16FromUTF8(utf8);
     string_ = JSStringCreateWithCharacters(units.data(), units.size());
 }
