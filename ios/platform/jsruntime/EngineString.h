@@ -1,8 +1,8 @@
 #pragma once
 
-// An engine string (JSStringRef) owned for its lifetime, made from UTF-8 and read back as UTF-8. Plain
-// ASCII goes in as it is; any other text goes through UTF-16 in both directions, so embedded NUL
-// characters survive; malformed UTF-8 and lone surrogates become U+FFFD.
+// An engine string (JSStringRef) owned for its lifetime, made from UTF-8 and read back as UTF-8. The
+// text goes through UTF-16 in both directions, so embedded NUL characters survive; malformed UTF-8 and
+// lone surrogates become U+FFFD.
 
 #include <JavaScriptCore/JavaScript.h>
 
