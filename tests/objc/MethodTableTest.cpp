@@ -1,6 +1,7 @@
-// Method tables read without a lock: many selectors in one class (collisions and growth of the index),
-// and sends from several threads while methods are added to a class made at run time. The second
-// test is also built under ThreadSanitizer (tsan.*).
+// Method tables and lookup caches read without a lock: many selectors in one class (collisions and
+// growth of the index), a method added to a superclass after a subclass's lookups, and sends from
+// several threads while methods are added to a class made at run time. These tests are also built
+// under ThreadSanitizer (tsan.*).
 
 #include "objc/Send.h"
 
@@ -62,6 +63,26 @@ TEST(MethodTable, FindsEveryMethodOfALargeClassAndMissesTheRest) {
     // The lookup by name agrees with the lookup by selector.
     EXPECT_EQ(cls.lookup(own.names[42]), cls.lookup(own.selectors[42]));
     EXPECT_EQ(cls.ownMethod(sel::tableValue), nullptr);
+}
+
+TEST(MethodTable, AMethodAddedToASuperclassLaterIsFoundFromTheSubclass) {
+    Class& middle = Class::allocateClassPair(TableHolder::class_(), "TableHolderMiddle");
+    middle.registerClassPair();
+    Class& leaf = Class::allocateClassPair(middle, "TableHolderLeaf");
+    leaf.registerClassPair();
+    auto object = objc::make<TableHolder>();
+    objc::object_setClass(*object, leaf);
+
+    Selectors later("later", 1);
+    // Looked up first: a miss, and the inherited method.
+    EXPECT_FALSE(objc::responds(object, later.selectors[0]));
+    EXPECT_EQ(objc::send(object, sel::tableValue), 1);
+
+    middle.addMethod(later.selectors[0], objc::Method::Function<int>([](NSObject&) { return 5; }));
+    middle.addMethod(sel::tableValue, objc::Method::Function<int>([](NSObject&) { return 3; }));
+    EXPECT_TRUE(objc::responds(object, later.selectors[0]));
+    EXPECT_EQ(objc::send(object, later.selectors[0]), 5);
+    EXPECT_EQ(objc::send(object, sel::tableValue), 3);
 }
 
 TEST(MethodTable, SendsFromOtherThreadsWhileMethodsAreAdded) {

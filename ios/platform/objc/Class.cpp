@@ -50,6 +50,48 @@ struct Class::Table {
     std::vector<Slot> slots;
 };
 
+// Bumped whenever a method is added to any class: a lookup cache of another generation is stale, since
+// the method may have been added to a superclass.
+std::atomic<std::uint64_t> methodGeneration{0};
+
+// What lookups along a class's chain found, for one generation of the classes. It only grows: a slot
+// is filled once, with an entry that never changes, so readers take it without a lock; a full cache is
+// replaced by a larger one. Kept at most half full.
+struct Class::Cache {
+    struct Entry {
+        std::size_t hash;
+        std::string name;
+        const Method* method;  // null: the chain has no such method
+    };
+    Cache(std::uint64_t generation, std::size_t capacity)
+        : generation(generation), mask(capacity - 1), slots(new std::atomic<const Entry*>[capacity]) {
+        for (std::size_t i = 0; i < capacity; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+    }
+
+    const Entry* find(std::string_view name, std::size_t hash) const {
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Entry* entry = slots[i].load(std::memory_order_acquire);
+            if (!entry) return nullptr;
+            if (entry->hash == hash && entry->name == name) return entry;
+        }
+    }
+    // Under the class's publish mutex.
+    void insert(const Entry* entry) {
+        for (std::size_t i = entry->hash & mask;; i = (i + 1) & mask) {
+            if (!slots[i].load(std::memory_order_relaxed)) {
+                slots[i].store(entry, std::memory_order_release);
+                ++count;
+                return;
+            }
+        }
+    }
+
+    const std::uint64_t generation;
+    const std::size_t mask;
+    std::unique_ptr<std::atomic<const Entry*>[]> slots;
+    std::size_t count = 0;  // under the class's publish mutex
+};
+
 // What a class has made, kept as long as the class: a replaced method or a table that is no longer the
 // published one may still be in use by a send that read it earlier.
 struct Class::Storage {
@@ -60,6 +102,8 @@ struct Class::Storage {
     std::deque<Entry> methods;  // a deque, so entries never move
     std::vector<std::unique_ptr<Table>> tables;
     std::vector<const Entry*> current;  // the newest entry for each selector
+    std::deque<Cache::Entry> cacheEntries;
+    std::vector<std::unique_ptr<Cache>> caches;
 };
 
 Class::Class(std::string name, const Class* superclass, Factory factory, Accepts accepts)
@@ -91,6 +135,7 @@ void Class::publish(std::string_view selector, Method method) {
     }
     table_.store(table.get(), std::memory_order_release);
     storage.tables.push_back(std::move(table));
+    methodGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 const Method* Class::find(std::string_view selector, std::size_t hash) const {
@@ -104,10 +149,36 @@ const Method* Class::find(std::string_view selector, std::size_t hash) const {
 }
 
 const Method* Class::lookup(std::string_view selector, std::size_t hash) const {
-    for (const Class* c = this; c; c = c->superclass_) {
-        if (const Method* method = c->find(selector, hash)) return method;
+    // The generation is read before the chain, so a method added meanwhile makes this result stale.
+    const std::uint64_t generation = methodGeneration.load(std::memory_order_acquire);
+    if (const Cache* cache = cache_.load(std::memory_order_acquire); cache && cache->generation == generation) {
+        if (const Cache::Entry* entry = cache->find(selector, hash)) return entry->method;
     }
-    return nullptr;
+    const Method* found = nullptr;
+    for (const Class* c = this; c && !found; c = c->superclass_) found = c->find(selector, hash);
+    remember(generation, selector, hash, found);
+    return found;
+}
+
+void Class::remember(std::uint64_t generation, std::string_view selector, std::size_t hash, const Method* method) const {
+    std::lock_guard lock(publishMutex_);
+    if (methodGeneration.load(std::memory_order_acquire) != generation) return;
+    Storage& storage = *storage_;
+    Cache* cache = cache_.load(std::memory_order_relaxed);
+    if (cache && cache->generation != generation) cache = nullptr;
+    if (cache && cache->find(selector, hash)) return;
+    if (!cache || 2 * (cache->count + 1) > cache->mask + 1) {
+        auto grown = std::make_unique<Cache>(generation, cache ? 2 * (cache->mask + 1) : 16);
+        if (cache) {
+            for (std::size_t i = 0; i <= cache->mask; ++i) {
+                if (const Cache::Entry* entry = cache->slots[i].load(std::memory_order_relaxed)) grown->insert(entry);
+            }
+        }
+        cache = grown.get();
+        storage.caches.push_back(std::move(grown));
+    }
+    cache->insert(&storage.cacheEntries.emplace_back(Cache::Entry{hash, std::string(selector), method}));
+    cache_.store(cache, std::memory_order_release);
 }
 
 Class& Class::allocateClassPair(const Class& superclass, std::string name) {

@@ -10,13 +10,15 @@
 // A send looks methods up without taking a lock: each class publishes its own method table once it is
 // built and never changes a published table; adding a method (at load time, or to a class made at run
 // time) publishes a new one. Published tables and methods live as long as the class, so a send that
-// still reads the previous table stays valid.
+// still reads the previous table stays valid. Each class also remembers what a lookup along its chain
+// found (or that it found nothing), until a method is added to any class.
 
 #include "Method.h"
 #include "Ref.h"
 #include "Selector.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -101,12 +103,15 @@ public:
 
 private:
     struct Table;
+    struct Cache;
     struct Storage;
 
     Class(std::string name, const Class* superclass, Factory factory, Accepts accepts);
 
     const Method* lookup(std::string_view selector, std::size_t hash) const;
     const Method* find(std::string_view selector, std::size_t hash) const;
+    // Notes the result of a lookup made while the classes were at `generation`.
+    void remember(std::uint64_t generation, std::string_view selector, std::size_t hash, const Method* method) const;
     // Adds or replaces the method for a selector and publishes the new table.
     void publish(std::string_view selector, Method method);
 
@@ -115,8 +120,9 @@ private:
     Factory factory_;
     Accepts accepts_;
     std::atomic<const Table*> table_{nullptr};  // the published table, read without a lock; null: no methods
-    std::mutex publishMutex_;                   // one publisher at a time
-    std::unique_ptr<Storage> storage_;          // every method and table made, under publishMutex_
+    mutable std::atomic<Cache*> cache_{nullptr};  // lookups along the chain, read without a lock
+    mutable std::mutex publishMutex_;           // one writer of table_ and cache_ at a time
+    std::unique_ptr<Storage> storage_;          // every method, table and cache made, under publishMutex_
 };
 
 // The class registry: classes registered under a given name, found by NSClassFromString.
