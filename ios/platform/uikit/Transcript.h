@@ -30,6 +30,8 @@ public:
     static std::shared_ptr<Transcript> current();
 
 private:
+    void write(std::string_view prefix, std::string_view text);
+
     std::ostream* out_;  // owned by the caller of UIApplicationMain; null once closed; under the lock
 };
 
