@@ -9,6 +9,7 @@
 #include "foundation/ErrorOr.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSString.h"
+#include "foundation/OpenedFile.h"
 #include "foundation/NSUserActivity.h"
 #include "objc/NSException.h"
 #include "objc/Send.h"
@@ -20,8 +21,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -54,19 +53,38 @@ void requireMainThread(const char* what) {
     }
 }
 
-foundation::ErrorOr<std::string> readBundle(const NSURL& url) {
-    if (!url.isFileURL()) {
-        return foundation::Error{"Unable to load the bundle at " + url.absoluteString() + ": only file URLs can be read"};
+Bridge::SourceReader& sourceReaderSlot() {
+    static auto* reader = new Bridge::SourceReader;
+    return *reader;
+}
+
+foundation::ErrorOr<Bridge::Source> readBundle(const Ref<NSURL>& url) {
+    if (!url->isFileURL()) {
+        return foundation::Error{"Unable to load the bundle at " + url->absoluteString() + ": only file URLs can be read"};
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(url.path(), error)) {
-        return foundation::Error{"Unable to load the bundle at " + url.absoluteString() + ": no such file"};
+    auto refused = [&] {
+        std::error_code error;
+        bool exists = std::filesystem::is_regular_file(url->path(), error);
+        return foundation::Error{"Unable to load the bundle at " + url->absoluteString() +
+                                 (exists ? ": the file cannot be read" : ": no such file")};
+    };
+    auto opened = foundation::OpenedFile::open(url->path());
+    if (opened.isError()) return refused();
+    auto text = opened.value().readAll();
+    if (text.isError()) return refused();
+    return Bridge::Source{text.release(), url};
+}
+
+foundation::ErrorOr<Bridge::Source> readSource(const Ref<NSURL>& url) {
+    Bridge::SourceReader reader;
+    {
+        std::lock_guard lock(setupMutex);
+        reader = sourceReaderSlot();
     }
-    std::ifstream file(url.path(), std::ios::binary);
-    if (!file.is_open()) {
-        return foundation::Error{"Unable to load the bundle at " + url.absoluteString() + ": the file cannot be read"};
+    if (reader) {
+        if (auto source = reader(*url)) return std::move(*source);
     }
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return readBundle(url);
 }
 
 // The bundle's initial URL: the launch URL, else the page URL of a web-browsing launch activity.
@@ -107,6 +125,11 @@ private:
 void Bridge::setModuleSetup(ModuleSetup setup) {
     std::lock_guard lock(setupMutex);
     moduleSetupSlot() = std::move(setup);
+}
+
+void Bridge::setSourceReader(SourceReader reader) {
+    std::lock_guard lock(setupMutex);
+    sourceReaderSlot() = std::move(reader);
 }
 
 void Bridge::addCreationObserver(CreationObserver observer) {
@@ -182,11 +205,11 @@ void Bridge::setUp() {
     modules_ = setup ? setup(*this) : nullptr;
 
     if (!bundleURL_) return fail(kNoBundleURLMessage);
-    auto source = readBundle(*bundleURL_);
+    auto source = readSource(bundleURL_);
     if (source.isError()) return fail(source.error().message);
 
     std::shared_ptr<ScriptContext> context = context_;
-    if (!context->evaluate(source.value(), bundleURL_->absoluteString())) return;
+    if (!context->evaluate(source.value().text, source.value().url->absoluteString())) return;
     // The bundle may have caused another set-up while it ran; that one ran the entry modules.
     if (context != context_) return;
     loaded_ = true;
