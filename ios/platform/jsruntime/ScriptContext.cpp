@@ -124,7 +124,7 @@ void ScriptContext::removeListener(Listeners::Id id) {
 
 bool ScriptContext::evaluate(const std::string& source, const std::string& sourceURL) {
     sourceURL_ = sourceURL;
-    EngineString script(source);
+    EngineString script = EngineString::fromText(source);
     EngineString url(sourceURL);
     JSValueRef exception = nullptr;
     JSEvaluateScript(context_, script.get(), nullptr, url.get(), 1, &exception);
