@@ -13,6 +13,8 @@
 
 namespace uikit {
 
+using foundation::Error;
+using foundation::ErrorOr;
 using foundation::NSNull;
 using foundation::NSNumber;
 using nlohmann::json;
@@ -41,11 +43,6 @@ constexpr std::array<std::pair<std::string_view, OSEventKind>, 20> kEvents{{
     {"memoryWarning", OSEventKind::MemoryWarning},
     {"reload", OSEventKind::Reload},
 }};
-
-// What was wrong with a line; caught at the top of parseEventLine and turned into its error.
-struct LineError {
-    std::string reason;
-};
 
 // Input text quoted as JSON, so that whatever it holds stays on one transcript line, and cut after its
 // first kMaxQuotedCharacters characters, so that an error line stays short whatever the input holds.
@@ -214,80 +211,84 @@ const json* member(const json& object, std::string_view key) {
     return &*it;
 }
 
-const json& required(const json& object, std::string_view key, std::string_view path) {
+// Each reader below answers what it read, or the reason that the line is refused.
+
+ErrorOr<const json*> required(const json& object, std::string_view key, std::string_view path) {
     const json* value = member(object, key);
-    if (!value) throw LineError{"missing field " + field(path)};
-    return *value;
-}
-
-const std::string& asString(const json& value, std::string_view path) {
-    if (!value.is_string()) throw LineError{field(path) + " is not a string"};
-    return value.get_ref<const std::string&>();
-}
-
-const json& asObject(const json& value, std::string_view path) {
-    if (!value.is_object()) throw LineError{field(path) + " is not an object"};
+    if (!value) return Error{"missing field " + field(path)};
     return value;
 }
 
-Ref<NSURL> asURL(const json& value, std::string_view path) {
-    const std::string& text = asString(value, path);
+ErrorOr<const std::string*> asString(const json& value, std::string_view path) {
+    if (!value.is_string()) return Error{field(path) + " is not a string"};
+    return &value.get_ref<const std::string&>();
+}
+
+ErrorOr<const json*> asObject(const json& value, std::string_view path) {
+    if (!value.is_object()) return Error{field(path) + " is not an object"};
+    return &value;
+}
+
+ErrorOr<Ref<NSURL>> asURL(const json& value, std::string_view path) {
+    const std::string& text = *TRY(asString(value, path));
     Ref<NSURL> url = NSURL::URLWithString(text);
-    if (!url) throw LineError{field(path) + " is not a valid absolute URL: " + quotedURL(text)};
+    if (!url) return Error{field(path) + " is not a valid absolute URL: " + quotedURL(text)};
     return url;
 }
 
-std::string requiredString(const json& object, std::string_view key, std::string_view path) {
-    return asString(required(object, key, path), path);
+ErrorOr<std::string> requiredString(const json& object, std::string_view key, std::string_view path) {
+    const json* value = TRY(required(object, key, path));
+    return *TRY(asString(*value, path));
 }
 
-Ref<NSURL> optionalURL(const json& object, std::string_view key, std::string_view path) {
+ErrorOr<Ref<NSURL>> optionalURL(const json& object, std::string_view key, std::string_view path) {
     const json* value = member(object, key);
-    return value ? asURL(*value, path) : nullptr;
+    if (!value) return Ref<NSURL>();
+    return asURL(*value, path);
 }
 
 // {"domain": D, "code": C, "description": S}, all three required.
-Ref<NSError> asError(const json& value, const std::string& path) {
-    asObject(value, path);
-    std::string domain = requiredString(value, "domain", path + ".domain");
-    const json& code = required(value, "code", path + ".code");
+ErrorOr<Ref<NSError>> asError(const json& value, const std::string& path) {
+    TRY(asObject(value, path));
+    std::string domain = TRY(requiredString(value, "domain", path + ".domain"));
+    const json& code = *TRY(required(value, "code", path + ".code"));
     if (!code.is_number_integer() ||
         (code.is_number_unsigned() && code.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
-        throw LineError{field(path + ".code") + " is not an integer"};
+        return Error{field(path + ".code") + " is not an integer"};
     }
-    std::string description = requiredString(value, "description", path + ".description");
+    std::string description = TRY(requiredString(value, "description", path + ".description"));
     return objc::make<NSError>(std::move(domain), code.get<std::int64_t>(), std::move(description));
 }
 
-Ref<NSData> asHexData(const json& value, std::string_view path) {
-    const std::string& hex = asString(value, path);
+ErrorOr<Ref<NSData>> asHexData(const json& value, std::string_view path) {
+    const std::string& hex = *TRY(asString(value, path));
     auto digit = foundation::hexDigitValue;
     std::vector<std::uint8_t> bytes;
     for (char c : hex) {
-        if (digit(c) < 0) throw LineError{field(path) + " is not hexadecimal"};
+        if (digit(c) < 0) return Error{field(path) + " is not hexadecimal"};
     }
-    if (hex.size() % 2 != 0) throw LineError{field(path) + " has an odd number of hexadecimal digits"};
+    if (hex.size() % 2 != 0) return Error{field(path) + " has an odd number of hexadecimal digits"};
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         bytes.push_back(static_cast<std::uint8_t>(digit(hex[i]) * 16 + digit(hex[i + 1])));
     }
     return NSData::withBytes(std::move(bytes));
 }
 
-Ref<NSDictionary> asDictionary(const json& value, std::string_view path) {
-    return objc::cast<NSDictionary>(objectFromJSON(asObject(value, path)));
+ErrorOr<Ref<NSDictionary>> asDictionary(const json& value, std::string_view path) {
+    return objc::cast<NSDictionary>(objectFromJSON(*TRY(asObject(value, path))));
 }
 
 // The launch options: "url" and "userActivity" under UIKit's keys, any other entry as it is.
-Ref<NSDictionary> launchOptions(const json& options) {
-    asObject(options, "options");
+ErrorOr<Ref<NSDictionary>> launchOptions(const json& options) {
+    TRY(asObject(options, "options"));
     NSDictionary::Entries entries;
     for (const auto& [key, value] : options.items()) {
         if (key == "url") {
-            entries.emplace(UIApplicationLaunchOptionsURLKey, asURL(value, "options.url"));
+            entries.emplace(UIApplicationLaunchOptionsURLKey, TRY(asURL(value, "options.url")));
         } else if (key == "userActivity") {
-            asObject(value, "options.userActivity");
-            std::string type = requiredString(value, "type", "options.userActivity.type");
-            Ref<NSURL> page = optionalURL(value, "webpageURL", "options.userActivity.webpageURL");
+            TRY(asObject(value, "options.userActivity"));
+            std::string type = TRY(requiredString(value, "type", "options.userActivity.type"));
+            Ref<NSURL> page = TRY(optionalURL(value, "webpageURL", "options.userActivity.webpageURL"));
             entries.emplace(UIApplicationLaunchOptionsUserActivityDictionaryKey,
                             NSDictionary::withEntries({
                                 {UIApplicationLaunchOptionsUserActivityTypeKey, NSString::with(type)},
@@ -300,46 +301,48 @@ Ref<NSDictionary> launchOptions(const json& options) {
     return NSDictionary::withEntries(std::move(entries));
 }
 
-OSEvent parse(const json& line, OSEventKind kind) {
+ErrorOr<OSEvent> parse(const json& line, OSEventKind kind) {
     OSEvent event;
     event.kind = kind;
     switch (kind) {
     case OSEventKind::Launch:
-        if (const json* options = member(line, "options")) event.options = launchOptions(*options);
+        if (const json* options = member(line, "options")) event.options = TRY(launchOptions(*options));
         break;
     case OSEventKind::OpenURL:
-        event.url = asURL(required(line, "url", "url"), "url");
-        if (const json* options = member(line, "options")) event.options = asDictionary(*options, "options");
+        event.url = TRY(asURL(*TRY(required(line, "url", "url")), "url"));
+        if (const json* options = member(line, "options")) event.options = TRY(asDictionary(*options, "options"));
         else event.options = objc::make<NSDictionary>();
         break;
-    case OSEventKind::ContinueUserActivity:
-        event.userActivity = objc::make<NSUserActivity>(requiredString(line, "type", "type"),
-                                                        optionalURL(line, "webpageURL", "webpageURL"));
+    case OSEventKind::ContinueUserActivity: {
+        // A line wrong in both fields is refused for its page URL.
+        Ref<NSURL> page = TRY(optionalURL(line, "webpageURL", "webpageURL"));
+        event.userActivity = objc::make<NSUserActivity>(TRY(requiredString(line, "type", "type")), std::move(page));
         break;
+    }
     case OSEventKind::DidUpdateUserActivity:
-        event.userActivity = objc::make<NSUserActivity>(requiredString(line, "type", "type"), nullptr);
+        event.userActivity = objc::make<NSUserActivity>(TRY(requiredString(line, "type", "type")), nullptr);
         break;
     case OSEventKind::WillContinueUserActivity:
-        event.text = NSString::with(requiredString(line, "type", "type"));
+        event.text = NSString::with(TRY(requiredString(line, "type", "type")));
         break;
     case OSEventKind::DidFailToContinueUserActivity:
-        event.text = NSString::with(requiredString(line, "type", "type"));
-        event.error = asError(required(line, "error", "error"), "error");
+        event.text = NSString::with(TRY(requiredString(line, "type", "type")));
+        event.error = TRY(asError(*TRY(required(line, "error", "error")), "error"));
         break;
     case OSEventKind::RegisterDeviceToken:
-        event.token = asHexData(required(line, "token", "token"), "token");
+        event.token = TRY(asHexData(*TRY(required(line, "token", "token")), "token"));
         break;
     case OSEventKind::RegisterDeviceTokenFailed:
-        event.error = asError(required(line, "error", "error"), "error");
+        event.error = TRY(asError(*TRY(required(line, "error", "error")), "error"));
         break;
     case OSEventKind::RemoteNotification:
-        event.payload = asDictionary(required(line, "payload", "payload"), "payload");
+        event.payload = TRY(asDictionary(*TRY(required(line, "payload", "payload")), "payload"));
         break;
     case OSEventKind::BackgroundURLSession:
-        event.text = NSString::with(requiredString(line, "identifier", "identifier"));
+        event.text = NSString::with(TRY(requiredString(line, "identifier", "identifier")));
         break;
     case OSEventKind::ShortcutItem:
-        event.shortcutItem = objc::make<UIApplicationShortcutItem>(requiredString(line, "type", "type"));
+        event.shortcutItem = objc::make<UIApplicationShortcutItem>(TRY(requiredString(line, "type", "type")));
         break;
     case OSEventKind::PerformFetch:
     case OSEventKind::SupportedInterfaceOrientations:
@@ -372,18 +375,16 @@ foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional
     LineBuilder builder(line);
     if (!json::sax_parse(text, &builder)) return foundation::Error{builder.reason(text.size())};
     try {
-        if (!line.is_object()) throw LineError{"not a JSON object"};
+        if (!line.is_object()) return Error{"not a JSON object"};
         const json* event = member(line, "event");
-        if (!event) throw LineError{"no \"event\""};
-        const std::string& name = asString(*event, "event");
+        if (!event) return Error{"no \"event\""};
+        const std::string& name = *TRY(asString(*event, "event"));
         for (const auto& [eventName, kind] : kEvents) {
             if (eventName != name) continue;
             if (named) *named = kind;
             return parse(line, kind);
         }
-        throw LineError{"unknown event " + quotedText(name)};
-    } catch (const LineError& e) {
-        return foundation::Error{e.reason};
+        return Error{"unknown event " + quotedText(name)};
     } catch (const json::exception& e) {
         // Not expected once the line has parsed; still a bad line, never the end of the stream.
         return foundation::Error{"not a usable event (" + std::string(e.what()) + ")"};
