@@ -19,29 +19,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, OSEventKind>, 20> kEvents{{
-    {"launch", OSEventKind::Launch},
-    {"openURL", OSEventKind::OpenURL},
-    {"continueUserActivity", OSEventKind::ContinueUserActivity},
-    {"willContinueUserActivity", OSEventKind::WillContinueUserActivity},
-    {"didUpdateUserActivity", OSEventKind::DidUpdateUserActivity},
-    {"didFailToContinueUserActivity", OSEventKind::DidFailToContinueUserActivity},
-    {"registerDeviceToken", OSEventKind::RegisterDeviceToken},
-    {"registerDeviceTokenFailed", OSEventKind::RegisterDeviceTokenFailed},
-    {"remoteNotification", OSEventKind::RemoteNotification},
-    {"performFetch", OSEventKind::PerformFetch},
-    {"backgroundURLSession", OSEventKind::BackgroundURLSession},
-    {"shortcutItem", OSEventKind::ShortcutItem},
-    {"supportedInterfaceOrientations", OSEventKind::SupportedInterfaceOrientations},
-    {"becomeActive", OSEventKind::BecomeActive},
-    {"resignActive", OSEventKind::ResignActive},
-    {"enterBackground", OSEventKind::EnterBackground},
-    {"enterForeground", OSEventKind::EnterForeground},
-    {"terminate", OSEventKind::Terminate},
-    {"memoryWarning", OSEventKind::MemoryWarning},
-    {"reload", OSEventKind::Reload},
-}};
-
 // What was wrong with a line; caught at the top of parseEventLine and turned into its error.
 struct LineError {
     std::string reason;
@@ -277,17 +254,39 @@ Ref<NSDictionary> asDictionary(const json& value, std::string_view path) {
     return objc::cast<NSDictionary>(objectFromJSON(asObject(value, path)));
 }
 
-// The launch options: "url" and "userActivity" under UIKit's keys, any other entry as it is.
-Ref<NSDictionary> launchOptions(const json& options) {
-    asObject(options, "options");
+// Reads the fields of a row into the event, in the row's order, so that the first wrong field is the one
+// reported.
+template <class V>
+void read(const events::Field<V>& field, const json& line, OSEvent& event) {
+    event.*field.into = field.check(line, field.keys);
+}
+void read(const events::Handler&, const json&, OSEvent&) {}
+void read(const events::KeyWindow&, const json&, OSEvent&) {}
+
+void readFields(const events::LaunchEvent& row, const json& line, OSEvent& event) { read(row.options, line, event); }
+void readFields(const events::ReloadCommand&, const json&, OSEvent&) {}
+template <class Answer, class Signature, class... Arguments>
+void readFields(const events::DelegateEvent<Answer, Signature, Arguments...>& row, const json& line, OSEvent& event) {
+    std::apply([&](const auto&... argument) { (read(argument, line, event), ...); }, row.arguments);
+}
+
+}  // namespace
+
+namespace events::check {
+
+Ref<NSDictionary> launchOptions(const json& line, const Keys& keys) {
+    const json* options = member(line, keys[0]);
+    if (!options) return nullptr;
+    const std::string path(keys[0]);
+    asObject(*options, path);
     NSDictionary::Entries entries;
-    for (const auto& [key, value] : options.items()) {
+    for (const auto& [key, value] : options->items()) {
         if (key == "url") {
-            entries.emplace(UIApplicationLaunchOptionsURLKey, asURL(value, "options.url"));
+            entries.emplace(UIApplicationLaunchOptionsURLKey, asURL(value, path + ".url"));
         } else if (key == "userActivity") {
-            asObject(value, "options.userActivity");
-            std::string type = requiredString(value, "type", "options.userActivity.type");
-            Ref<NSURL> page = optionalURL(value, "webpageURL", "options.userActivity.webpageURL");
+            asObject(value, path + ".userActivity");
+            std::string type = requiredString(value, "type", path + ".userActivity.type");
+            Ref<NSURL> page = optionalURL(value, "webpageURL", path + ".userActivity.webpageURL");
             entries.emplace(UIApplicationLaunchOptionsUserActivityDictionaryKey,
                             NSDictionary::withEntries({
                                 {UIApplicationLaunchOptionsUserActivityTypeKey, NSString::with(type)},
@@ -300,68 +299,43 @@ Ref<NSDictionary> launchOptions(const json& options) {
     return NSDictionary::withEntries(std::move(entries));
 }
 
-OSEvent parse(const json& line, OSEventKind kind) {
-    OSEvent event;
-    event.kind = kind;
-    switch (kind) {
-    case OSEventKind::Launch:
-        if (const json* options = member(line, "options")) event.options = launchOptions(*options);
-        break;
-    case OSEventKind::OpenURL:
-        event.url = asURL(required(line, "url", "url"), "url");
-        if (const json* options = member(line, "options")) event.options = asDictionary(*options, "options");
-        else event.options = objc::make<NSDictionary>();
-        break;
-    case OSEventKind::ContinueUserActivity:
-        event.userActivity = objc::make<NSUserActivity>(requiredString(line, "type", "type"),
-                                                        optionalURL(line, "webpageURL", "webpageURL"));
-        break;
-    case OSEventKind::DidUpdateUserActivity:
-        event.userActivity = objc::make<NSUserActivity>(requiredString(line, "type", "type"), nullptr);
-        break;
-    case OSEventKind::WillContinueUserActivity:
-        event.text = NSString::with(requiredString(line, "type", "type"));
-        break;
-    case OSEventKind::DidFailToContinueUserActivity:
-        event.text = NSString::with(requiredString(line, "type", "type"));
-        event.error = asError(required(line, "error", "error"), "error");
-        break;
-    case OSEventKind::RegisterDeviceToken:
-        event.token = asHexData(required(line, "token", "token"), "token");
-        break;
-    case OSEventKind::RegisterDeviceTokenFailed:
-        event.error = asError(required(line, "error", "error"), "error");
-        break;
-    case OSEventKind::RemoteNotification:
-        event.payload = asDictionary(required(line, "payload", "payload"), "payload");
-        break;
-    case OSEventKind::BackgroundURLSession:
-        event.text = NSString::with(requiredString(line, "identifier", "identifier"));
-        break;
-    case OSEventKind::ShortcutItem:
-        event.shortcutItem = objc::make<UIApplicationShortcutItem>(requiredString(line, "type", "type"));
-        break;
-    case OSEventKind::PerformFetch:
-    case OSEventKind::SupportedInterfaceOrientations:
-    case OSEventKind::BecomeActive:
-    case OSEventKind::ResignActive:
-    case OSEventKind::EnterBackground:
-    case OSEventKind::EnterForeground:
-    case OSEventKind::Terminate:
-    case OSEventKind::MemoryWarning:
-    case OSEventKind::Reload:
-        break;
-    }
-    return event;
+Ref<NSURL> absoluteURL(const json& line, const Keys& keys) { return asURL(required(line, keys[0], keys[0]), keys[0]); }
+
+Ref<NSDictionary> object(const json& line, const Keys& keys) {
+    return asDictionary(required(line, keys[0], keys[0]), keys[0]);
 }
 
-}  // namespace
+Ref<NSDictionary> objectOrEmpty(const json& line, const Keys& keys) {
+    const json* value = member(line, keys[0]);
+    return value ? asDictionary(*value, keys[0]) : objc::make<NSDictionary>();
+}
+
+Ref<NSString> string(const json& line, const Keys& keys) { return NSString::with(requiredString(line, keys[0], keys[0])); }
+
+Ref<NSError> error(const json& line, const Keys& keys) {
+    return asError(required(line, keys[0], keys[0]), std::string(keys[0]));
+}
+
+Ref<NSData> hexadecimal(const json& line, const Keys& keys) {
+    return asHexData(required(line, keys[0], keys[0]), keys[0]);
+}
+
+Ref<NSUserActivity> activity(const json& line, const Keys& keys) {
+    // The page URL is checked before the type, so that a line wrong in both is reported as the stream
+    // always has reported it.
+    Ref<NSURL> page = keys[1].empty() ? nullptr : optionalURL(line, keys[1], keys[1]);
+    return objc::make<NSUserActivity>(requiredString(line, keys[0], keys[0]), std::move(page));
+}
+
+Ref<UIApplicationShortcutItem> shortcutItem(const json& line, const Keys& keys) {
+    return objc::make<UIApplicationShortcutItem>(requiredString(line, keys[0], keys[0]));
+}
+
+}  // namespace events::check
 
 std::string_view eventName(OSEventKind kind) {
-    for (const auto& [name, k] : kEvents) {
-        if (k == kind) return name;
-    }
-    return "?";
+    auto index = static_cast<std::size_t>(kind);
+    return index < events::kOSEventNames.size() ? events::kOSEventNames[index] : "?";
 }
 
 foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional<OSEventKind>* named) {
@@ -376,10 +350,13 @@ foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional
         const json* event = member(line, "event");
         if (!event) throw LineError{"no \"event\""};
         const std::string& name = asString(*event, "event");
-        for (const auto& [eventName, kind] : kEvents) {
-            if (eventName != name) continue;
-            if (named) *named = kind;
-            return parse(line, kind);
+        for (std::size_t index = 0; index < events::kOSEventNames.size(); ++index) {
+            if (events::kOSEventNames[index] != name) continue;
+            OSEvent parsed;
+            parsed.kind = static_cast<OSEventKind>(index);
+            if (named) *named = parsed.kind;
+            events::withRow(parsed.kind, [&](const auto& row) { readFields(row, line, parsed); });
+            return parsed;
         }
         throw LineError{"unknown event " + quotedText(name)};
     } catch (const LineError& e) {
