@@ -3,9 +3,9 @@
 // How one application event fans out over a list of receivers (subscribers, or a legacy subscriber's
 // modules). Each fan-out works on the list it is given, which the caller copied for the event, and
 // sends the event's selector, with the arguments it is given, only to receivers that answer
-// respondsToSelector: for it, in list order; an argument wrapped in ownCopy() reaches each receiver as
-// a new object of its own. Events with a completion handler hand each receiver a handler of its own
-// and answer the caller's handler once, after the last awaited answer (see PendingAnswers).
+// respondsToSelector: for it, in list order; every receiver gets the event's own (immutable) values.
+// Events with a completion handler hand each receiver a handler of its own and answer the caller's
+// handler once, after the last awaited answer (see PendingAnswers).
 
 #include "FetchResultTally.h"
 #include "PendingAnswers.h"
@@ -22,30 +22,6 @@ namespace modules::fanout {
 
 using objc::Ref;
 
-// An argument of which each receiver gets its own copy: a new object equal to the value.
-template <class V>
-struct OwnCopy {
-    const Ref<V>& value;
-};
-template <class V>
-OwnCopy<V> ownCopy(const Ref<V>& value) {
-    return {value};
-}
-
-Ref<foundation::NSDictionary> copyOf(const Ref<foundation::NSDictionary>& dictionary);
-Ref<foundation::NSURL> copyOf(const Ref<foundation::NSURL>& url);
-Ref<foundation::NSData> copyOf(const Ref<foundation::NSData>& data);
-
-// The argument as one receiver gets it.
-template <class A>
-const A& argumentFor(const A& argument) {
-    return argument;
-}
-template <class V>
-Ref<V> argumentFor(const OwnCopy<V>& argument) {
-    return copyOf(argument.value);
-}
-
 template <class T>
 std::vector<Ref<T>> handling(const std::vector<Ref<T>>& receivers, const objc::SelectorBase& selector) {
     std::vector<Ref<T>> result;
@@ -59,7 +35,7 @@ std::vector<Ref<T>> handling(const std::vector<Ref<T>>& receivers, const objc::S
 template <class T, class... A, class... Args>
 void every(const std::vector<Ref<T>>& receivers, const objc::Selector<void(A...)>& selector, const Args&... args) {
     for (const Ref<T>& receiver : receivers) {
-        if (objc::responds(receiver, selector)) objc::send(receiver, selector, argumentFor(args)...);
+        if (objc::responds(receiver, selector)) objc::send(receiver, selector, args...);
     }
 }
 
@@ -73,7 +49,7 @@ R orEvery(const std::vector<Ref<T>>& receivers, const objc::Selector<R(A...)>& s
     for (const Ref<T>& receiver : receivers) {
         if (!objc::responds(receiver, selector)) continue;
         handled = true;
-        result = static_cast<R>(objc::send(receiver, selector, argumentFor(args)...) | result);
+        result = static_cast<R>(objc::send(receiver, selector, args...) | result);
     }
     return handled ? result : none;
 }
@@ -82,7 +58,7 @@ R orEvery(const std::vector<Ref<T>>& receivers, const objc::Selector<R(A...)>& s
 template <class T, class... A, class... Args>
 bool firstTrue(const std::vector<Ref<T>>& receivers, const objc::Selector<bool(A...)>& selector, const Args&... args) {
     for (const Ref<T>& receiver : receivers) {
-        if (objc::responds(receiver, selector) && objc::send(receiver, selector, argumentFor(args)...)) return true;
+        if (objc::responds(receiver, selector) && objc::send(receiver, selector, args...)) return true;
     }
     return false;
 }
@@ -105,7 +81,7 @@ void countFetchResults(const std::vector<Ref<T>>& receivers, const objc::Selecto
                                                                           if (completion) (*completion)(tally.result());
                                                                       });
     for (const Ref<T>& receiver : handlers) {
-        objc::send(receiver, selector, argumentFor(args)...,
+        objc::send(receiver, selector, args...,
                    objc::makeBlock<void(uikit::UIBackgroundFetchResult)>([pending](uikit::UIBackgroundFetchResult result) {
                        pending->answer([result](FetchResultTally& tally) { tally.add(result); });
                    }));
@@ -131,7 +107,7 @@ bool gatherRestorables(const std::vector<Ref<T>>& receivers, const objc::Selecto
                 if (objects) gathered.insert(gathered.end(), objects->items().begin(), objects->items().end());
             });
         });
-        result = objc::send(receiver, selector, argumentFor(args)..., std::move(own)) || result;
+        result = objc::send(receiver, selector, args..., std::move(own)) || result;
     }
     return result;
 }
@@ -150,7 +126,7 @@ void countCompletions(const std::vector<Ref<T>>& receivers, const objc::Selector
         if (completion) (*completion)();
     });
     for (const Ref<T>& receiver : handlers) {
-        objc::send(receiver, selector, argumentFor(args)..., objc::makeBlock<void()>([pending] { pending->answer(nullptr); }));
+        objc::send(receiver, selector, args..., objc::makeBlock<void()>([pending] { pending->answer(nullptr); }));
     }
 }
 
@@ -168,7 +144,7 @@ void orCompletions(const std::vector<Ref<T>>& receivers, const objc::Selector<vo
         if (completion) (*completion)(handled);
     });
     for (const Ref<T>& receiver : handlers) {
-        objc::send(receiver, selector, argumentFor(args)..., objc::makeBlock<void(bool)>([pending](bool succeeded) {
+        objc::send(receiver, selector, args..., objc::makeBlock<void(bool)>([pending](bool succeeded) {
                        pending->answer([succeeded](bool& handled) { handled = handled || succeeded; });
                    }));
     }

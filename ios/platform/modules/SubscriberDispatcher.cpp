@@ -30,7 +30,6 @@ OBJC_IMPLEMENT_CLASS(SubscriberDispatcher, objc::NSObject) {
 }
 
 using foundation::NSDictionary;
-using fanout::ownCopy;
 
 SubscriberDispatcher::SubscriberDispatcher() : SubscriberDispatcher(SubscriberRegistry::shared()) {}
 
@@ -68,12 +67,12 @@ Ref<uikit::UIViewController> SubscriberDispatcher::rootViewController() {
 
 bool SubscriberDispatcher::willFinishLaunching(ApplicationRef application, Ref<NSDictionary> launchOptions) {
     return fanout::orEvery(subscribers(), sel::application_willFinishLaunchingWithOptions, true, application,
-                           ownCopy(launchOptions));
+                           launchOptions);
 }
 
 bool SubscriberDispatcher::didFinishLaunching(ApplicationRef application, Ref<NSDictionary> launchOptions) {
     return fanout::orEvery(subscribers(), sel::application_didFinishLaunchingWithOptions, false, application,
-                           ownCopy(launchOptions));
+                           launchOptions);
 }
 
 void SubscriberDispatcher::didBecomeActive(ApplicationRef application) {
@@ -104,7 +103,7 @@ void SubscriberDispatcher::handleEventsForBackgroundURLSession(ApplicationRef ap
 
 void SubscriberDispatcher::didRegisterForRemoteNotifications(ApplicationRef application, Ref<uikit::NSData> deviceToken) {
     fanout::every(subscribers(), sel::application_didRegisterForRemoteNotificationsWithDeviceToken, application,
-                  ownCopy(deviceToken));
+                  deviceToken);
 }
 
 void SubscriberDispatcher::didFailToRegisterForRemoteNotifications(ApplicationRef application, Ref<uikit::NSError> error) {
@@ -114,7 +113,7 @@ void SubscriberDispatcher::didFailToRegisterForRemoteNotifications(ApplicationRe
 void SubscriberDispatcher::didReceiveRemoteNotification(ApplicationRef application, Ref<NSDictionary> payload,
                                                         uikit::FetchCompletionHandler completionHandler) {
     fanout::countFetchResults(subscribers(), sel::application_didReceiveRemoteNotification_fetchCompletionHandler,
-                              "subscriber-dispatcher.remote-notification", completionHandler, application, ownCopy(payload));
+                              "subscriber-dispatcher.remote-notification", completionHandler, application, payload);
 }
 
 bool SubscriberDispatcher::willContinueUserActivity(ApplicationRef application, Ref<uikit::NSString> activityType) {
@@ -151,7 +150,7 @@ void SubscriberDispatcher::performFetch(ApplicationRef application, uikit::Fetch
 }
 
 bool SubscriberDispatcher::openURL(ApplicationRef application, Ref<uikit::NSURL> url, Ref<NSDictionary> options) {
-    return fanout::firstTrue(subscribers(), sel::application_openURL_options, application, ownCopy(url), ownCopy(options));
+    return fanout::firstTrue(subscribers(), sel::application_openURL_options, application, url, options);
 }
 
 uikit::UIInterfaceOrientationMask SubscriberDispatcher::supportedInterfaceOrientations(ApplicationRef application,
