@@ -132,7 +132,7 @@ void ScriptContext::removeListener(std::uint64_t id) {
 
 bool ScriptContext::evaluate(const std::string& source, const std::string& sourceURL) {
     sourceURL_ = sourceURL;
-    EngineString script(source);
+    EngineString script = EngineString::fromText(source);
     EngineString url(sourceURL);
     JSValueRef exception = nullptr;
     JSEvaluateScript(context_, script.get(), nullptr, url.get(), 1, &exception);
