@@ -148,6 +148,8 @@ TEST(EventStream, BadLinesNameWhatIsWrong) {
         {R"({"event":"continueUserActivity"})", R"(missing field "type")"},
         {R"({"event":"continueUserActivity","type":"T","webpageURL":"::"})",
          R"("webpageURL" is not a valid absolute URL: "::")"},
+        // Wrong in both fields: refused for the page URL.
+        {R"({"event":"continueUserActivity","webpageURL":"::"})", R"("webpageURL" is not a valid absolute URL: "::")"},
         {R"({"event":"willContinueUserActivity","type":1})", R"("type" is not a string)"},
         {R"({"event":"didUpdateUserActivity"})", R"(missing field "type")"},
         {R"({"event":"didFailToContinueUserActivity","type":"T"})", R"(missing field "error")"},
@@ -166,7 +168,6 @@ TEST(EventStream, BadLinesNameWhatIsWrong) {
         // A line wrong in two fields names the one that its event checks first.
         {R"({"event":"openURL","url":"::","options":[]})", R"("url" is not a valid absolute URL: "::")"},
         {R"({"event":"didFailToContinueUserActivity","error":"boom"})", R"(missing field "type")"},
-        {R"({"event":"continueUserActivity","webpageURL":"::"})", R"("webpageURL" is not a valid absolute URL: "::")"},
     };
     for (const Case& c : cases) {
         auto event = parseEventLine(c.line);

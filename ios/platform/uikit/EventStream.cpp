@@ -13,16 +13,13 @@
 
 namespace uikit {
 
+using foundation::Error;
+using foundation::ErrorOr;
 using foundation::NSNull;
 using foundation::NSNumber;
 using nlohmann::json;
 
 namespace {
-
-// What was wrong with a line; caught at the top of parseEventLine and turned into its error.
-struct LineError {
-    std::string reason;
-};
 
 // Input text quoted as JSON, so that whatever it holds stays on one transcript line, and cut after its
 // first kMaxQuotedCharacters characters, so that an error line stays short whatever the input holds.
@@ -191,102 +188,113 @@ const json* member(const json& object, std::string_view key) {
     return &*it;
 }
 
-const json& required(const json& object, std::string_view key, std::string_view path) {
+// Each reader below answers what it read, or the reason that the line is refused.
+
+ErrorOr<const json*> required(const json& object, std::string_view key, std::string_view path) {
     const json* value = member(object, key);
-    if (!value) throw LineError{"missing field " + field(path)};
-    return *value;
-}
-
-const std::string& asString(const json& value, std::string_view path) {
-    if (!value.is_string()) throw LineError{field(path) + " is not a string"};
-    return value.get_ref<const std::string&>();
-}
-
-const json& asObject(const json& value, std::string_view path) {
-    if (!value.is_object()) throw LineError{field(path) + " is not an object"};
+    if (!value) return Error{"missing field " + field(path)};
     return value;
 }
 
-Ref<NSURL> asURL(const json& value, std::string_view path) {
-    const std::string& text = asString(value, path);
+ErrorOr<const std::string*> asString(const json& value, std::string_view path) {
+    if (!value.is_string()) return Error{field(path) + " is not a string"};
+    return &value.get_ref<const std::string&>();
+}
+
+ErrorOr<const json*> asObject(const json& value, std::string_view path) {
+    if (!value.is_object()) return Error{field(path) + " is not an object"};
+    return &value;
+}
+
+ErrorOr<Ref<NSURL>> asURL(const json& value, std::string_view path) {
+    const std::string& text = *TRY(asString(value, path));
     Ref<NSURL> url = NSURL::URLWithString(text);
-    if (!url) throw LineError{field(path) + " is not a valid absolute URL: " + quotedURL(text)};
+    if (!url) return Error{field(path) + " is not a valid absolute URL: " + quotedURL(text)};
     return url;
 }
 
-std::string requiredString(const json& object, std::string_view key, std::string_view path) {
-    return asString(required(object, key, path), path);
+ErrorOr<std::string> requiredString(const json& object, std::string_view key, std::string_view path) {
+    const json* value = TRY(required(object, key, path));
+    return *TRY(asString(*value, path));
 }
 
-Ref<NSURL> optionalURL(const json& object, std::string_view key, std::string_view path) {
+ErrorOr<Ref<NSURL>> optionalURL(const json& object, std::string_view key, std::string_view path) {
     const json* value = member(object, key);
-    return value ? asURL(*value, path) : nullptr;
+    if (!value) return Ref<NSURL>();
+    return asURL(*value, path);
 }
 
 // {"domain": D, "code": C, "description": S}, all three required.
-Ref<NSError> asError(const json& value, const std::string& path) {
-    asObject(value, path);
-    std::string domain = requiredString(value, "domain", path + ".domain");
-    const json& code = required(value, "code", path + ".code");
+ErrorOr<Ref<NSError>> asError(const json& value, const std::string& path) {
+    TRY(asObject(value, path));
+    std::string domain = TRY(requiredString(value, "domain", path + ".domain"));
+    const json& code = *TRY(required(value, "code", path + ".code"));
     if (!code.is_number_integer() ||
         (code.is_number_unsigned() && code.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
-        throw LineError{field(path + ".code") + " is not an integer"};
+        return Error{field(path + ".code") + " is not an integer"};
     }
-    std::string description = requiredString(value, "description", path + ".description");
+    std::string description = TRY(requiredString(value, "description", path + ".description"));
     return objc::make<NSError>(std::move(domain), code.get<std::int64_t>(), std::move(description));
 }
 
-Ref<NSData> asHexData(const json& value, std::string_view path) {
-    const std::string& hex = asString(value, path);
+ErrorOr<Ref<NSData>> asHexData(const json& value, std::string_view path) {
+    const std::string& hex = *TRY(asString(value, path));
     auto digit = foundation::hexDigitValue;
     std::vector<std::uint8_t> bytes;
     for (char c : hex) {
-        if (digit(c) < 0) throw LineError{field(path) + " is not hexadecimal"};
+        if (digit(c) < 0) return Error{field(path) + " is not hexadecimal"};
     }
-    if (hex.size() % 2 != 0) throw LineError{field(path) + " has an odd number of hexadecimal digits"};
+    if (hex.size() % 2 != 0) return Error{field(path) + " has an odd number of hexadecimal digits"};
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         bytes.push_back(static_cast<std::uint8_t>(digit(hex[i]) * 16 + digit(hex[i + 1])));
     }
     return NSData::withBytes(std::move(bytes));
 }
 
-Ref<NSDictionary> asDictionary(const json& value, std::string_view path) {
-    return objc::cast<NSDictionary>(objectFromJSON(asObject(value, path)));
+ErrorOr<Ref<NSDictionary>> asDictionary(const json& value, std::string_view path) {
+    return objc::cast<NSDictionary>(objectFromJSON(*TRY(asObject(value, path))));
 }
 
 // Reads the fields of a row into the event, in the row's order, so that the first wrong field is the one
 // reported.
 template <class V>
-void read(const events::Field<V>& field, const json& line, OSEvent& event) {
-    event.*field.into = field.check(line, field.keys);
+ErrorOr<void> read(const events::Field<V>& field, const json& line, OSEvent& event) {
+    event.*field.into = TRY(field.check(line, field.keys));
+    return {};
 }
-void read(const events::Handler&, const json&, OSEvent&) {}
-void read(const events::KeyWindow&, const json&, OSEvent&) {}
+ErrorOr<void> read(const events::Handler&, const json&, OSEvent&) { return {}; }
+ErrorOr<void> read(const events::KeyWindow&, const json&, OSEvent&) { return {}; }
 
-void readFields(const events::LaunchEvent& row, const json& line, OSEvent& event) { read(row.options, line, event); }
-void readFields(const events::ReloadCommand&, const json&, OSEvent&) {}
+ErrorOr<void> readFields(const events::LaunchEvent& row, const json& line, OSEvent& event) {
+    return read(row.options, line, event);
+}
+ErrorOr<void> readFields(const events::ReloadCommand&, const json&, OSEvent&) { return {}; }
 template <class Answer, class Signature, class... Arguments>
-void readFields(const events::DelegateEvent<Answer, Signature, Arguments...>& row, const json& line, OSEvent& event) {
-    std::apply([&](const auto&... argument) { (read(argument, line, event), ...); }, row.arguments);
+ErrorOr<void> readFields(const events::DelegateEvent<Answer, Signature, Arguments...>& row, const json& line,
+                         OSEvent& event) {
+    ErrorOr<void> result;
+    std::apply([&](const auto&... argument) { (void)(((result = read(argument, line, event)).isError()) || ...); },
+               row.arguments);
+    return result;
 }
 
 }  // namespace
 
 namespace events::check {
 
-Ref<NSDictionary> launchOptions(const json& line, const Keys& keys) {
+ErrorOr<Ref<NSDictionary>> launchOptions(const json& line, const Keys& keys) {
     const json* options = member(line, keys[0]);
-    if (!options) return nullptr;
+    if (!options) return Ref<NSDictionary>();
     const std::string path(keys[0]);
-    asObject(*options, path);
+    TRY(asObject(*options, path));
     NSDictionary::Entries entries;
     for (const auto& [key, value] : options->items()) {
         if (key == "url") {
-            entries.emplace(UIApplicationLaunchOptionsURLKey, asURL(value, path + ".url"));
+            entries.emplace(UIApplicationLaunchOptionsURLKey, TRY(asURL(value, path + ".url")));
         } else if (key == "userActivity") {
-            asObject(value, path + ".userActivity");
-            std::string type = requiredString(value, "type", path + ".userActivity.type");
-            Ref<NSURL> page = optionalURL(value, "webpageURL", path + ".userActivity.webpageURL");
+            TRY(asObject(value, path + ".userActivity"));
+            std::string type = TRY(requiredString(value, "type", path + ".userActivity.type"));
+            Ref<NSURL> page = TRY(optionalURL(value, "webpageURL", path + ".userActivity.webpageURL"));
             entries.emplace(UIApplicationLaunchOptionsUserActivityDictionaryKey,
                             NSDictionary::withEntries({
                                 {UIApplicationLaunchOptionsUserActivityTypeKey, NSString::with(type)},
@@ -299,36 +307,41 @@ Ref<NSDictionary> launchOptions(const json& line, const Keys& keys) {
     return NSDictionary::withEntries(std::move(entries));
 }
 
-Ref<NSURL> absoluteURL(const json& line, const Keys& keys) { return asURL(required(line, keys[0], keys[0]), keys[0]); }
-
-Ref<NSDictionary> object(const json& line, const Keys& keys) {
-    return asDictionary(required(line, keys[0], keys[0]), keys[0]);
+ErrorOr<Ref<NSURL>> absoluteURL(const json& line, const Keys& keys) {
+    return asURL(*TRY(required(line, keys[0], keys[0])), keys[0]);
 }
 
-Ref<NSDictionary> objectOrEmpty(const json& line, const Keys& keys) {
+ErrorOr<Ref<NSDictionary>> object(const json& line, const Keys& keys) {
+    return asDictionary(*TRY(required(line, keys[0], keys[0])), keys[0]);
+}
+
+ErrorOr<Ref<NSDictionary>> objectOrEmpty(const json& line, const Keys& keys) {
     const json* value = member(line, keys[0]);
-    return value ? asDictionary(*value, keys[0]) : objc::make<NSDictionary>();
+    if (!value) return objc::make<NSDictionary>();
+    return asDictionary(*value, keys[0]);
 }
 
-Ref<NSString> string(const json& line, const Keys& keys) { return NSString::with(requiredString(line, keys[0], keys[0])); }
-
-Ref<NSError> error(const json& line, const Keys& keys) {
-    return asError(required(line, keys[0], keys[0]), std::string(keys[0]));
+ErrorOr<Ref<NSString>> string(const json& line, const Keys& keys) {
+    return NSString::with(TRY(requiredString(line, keys[0], keys[0])));
 }
 
-Ref<NSData> hexadecimal(const json& line, const Keys& keys) {
-    return asHexData(required(line, keys[0], keys[0]), keys[0]);
+ErrorOr<Ref<NSError>> error(const json& line, const Keys& keys) {
+    return asError(*TRY(required(line, keys[0], keys[0])), std::string(keys[0]));
 }
 
-Ref<NSUserActivity> activity(const json& line, const Keys& keys) {
-    // The page URL is checked before the type, so that a line wrong in both is reported as the stream
-    // always has reported it.
-    Ref<NSURL> page = keys[1].empty() ? nullptr : optionalURL(line, keys[1], keys[1]);
-    return objc::make<NSUserActivity>(requiredString(line, keys[0], keys[0]), std::move(page));
+ErrorOr<Ref<NSData>> hexadecimal(const json& line, const Keys& keys) {
+    return asHexData(*TRY(required(line, keys[0], keys[0])), keys[0]);
 }
 
-Ref<UIApplicationShortcutItem> shortcutItem(const json& line, const Keys& keys) {
-    return objc::make<UIApplicationShortcutItem>(requiredString(line, keys[0], keys[0]));
+ErrorOr<Ref<NSUserActivity>> activity(const json& line, const Keys& keys) {
+    // A line wrong in both fields is refused for its page URL.
+    Ref<NSURL> page;
+    if (!keys[1].empty()) page = TRY(optionalURL(line, keys[1], keys[1]));
+    return objc::make<NSUserActivity>(TRY(requiredString(line, keys[0], keys[0])), std::move(page));
+}
+
+ErrorOr<Ref<UIApplicationShortcutItem>> shortcutItem(const json& line, const Keys& keys) {
+    return objc::make<UIApplicationShortcutItem>(TRY(requiredString(line, keys[0], keys[0])));
 }
 
 }  // namespace events::check
@@ -346,21 +359,21 @@ foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional
     LineBuilder builder(line);
     if (!json::sax_parse(text, &builder)) return foundation::Error{builder.reason(text.size())};
     try {
-        if (!line.is_object()) throw LineError{"not a JSON object"};
+        if (!line.is_object()) return Error{"not a JSON object"};
         const json* event = member(line, "event");
-        if (!event) throw LineError{"no \"event\""};
-        const std::string& name = asString(*event, "event");
+        if (!event) return Error{"no \"event\""};
+        const std::string& name = *TRY(asString(*event, "event"));
         for (std::size_t index = 0; index < events::kOSEventNames.size(); ++index) {
             if (events::kOSEventNames[index] != name) continue;
             OSEvent parsed;
             parsed.kind = static_cast<OSEventKind>(index);
             if (named) *named = parsed.kind;
-            events::withRow(parsed.kind, [&](const auto& row) { readFields(row, line, parsed); });
+            ErrorOr<void> fields;
+            events::withRow(parsed.kind, [&](const auto& row) { fields = readFields(row, line, parsed); });
+            if (fields.isError()) return fields.releaseError();
             return parsed;
         }
-        throw LineError{"unknown event " + quotedText(name)};
-    } catch (const LineError& e) {
-        return foundation::Error{e.reason};
+        return Error{"unknown event " + quotedText(name)};
     } catch (const json::exception& e) {
         // Not expected once the line has parsed; still a bad line, never the end of the stream.
         return foundation::Error{"not a usable event (" + std::string(e.what()) + ")"};

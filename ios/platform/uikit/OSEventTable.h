@@ -13,6 +13,8 @@
 
 #include "UIApplicationDelegate.h"
 
+#include "foundation/ErrorOr.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
@@ -70,28 +72,28 @@ using Keys = std::array<std::string_view, 2>;
 // A check reads a field's members out of the line into a platform object, or refuses the line with a
 // reason that names the field (and the member inside it that is wrong).
 template <class V>
-using Check = Ref<V> (*)(const nlohmann::json& line, const Keys& keys);
+using Check = foundation::ErrorOr<Ref<V>> (*)(const nlohmann::json& line, const Keys& keys);
 
 namespace check {
 // Absent: none. "url" and "userActivity" {"type", "webpageURL"} go under the launch-option keys,
 // every other member as it is.
-Ref<NSDictionary> launchOptions(const nlohmann::json& line, const Keys& keys);
+foundation::ErrorOr<Ref<NSDictionary>> launchOptions(const nlohmann::json& line, const Keys& keys);
 // Required, a valid absolute URL.
-Ref<NSURL> absoluteURL(const nlohmann::json& line, const Keys& keys);
+foundation::ErrorOr<Ref<NSURL>> absoluteURL(const nlohmann::json& line, const Keys& keys);
 // Required, an object.
-Ref<NSDictionary> object(const nlohmann::json& line, const Keys& keys);
+foundation::ErrorOr<Ref<NSDictionary>> object(const nlohmann::json& line, const Keys& keys);
 // An object; absent: a new empty dictionary.
-Ref<NSDictionary> objectOrEmpty(const nlohmann::json& line, const Keys& keys);
+foundation::ErrorOr<Ref<NSDictionary>> objectOrEmpty(const nlohmann::json& line, const Keys& keys);
 // Required, a string.
-Ref<NSString> string(const nlohmann::json& line, const Keys& keys);
+foundation::ErrorOr<Ref<NSString>> string(const nlohmann::json& line, const Keys& keys);
 // Required, {"domain": string, "code": integer, "description": string}.
-Ref<NSError> error(const nlohmann::json& line, const Keys& keys);
+foundation::ErrorOr<Ref<NSError>> error(const nlohmann::json& line, const Keys& keys);
 // Required, a string of pairs of hexadecimal digits.
-Ref<NSData> hexadecimal(const nlohmann::json& line, const Keys& keys);
+foundation::ErrorOr<Ref<NSData>> hexadecimal(const nlohmann::json& line, const Keys& keys);
 // The type, a required string, and the page URL (second key, if any), an optional absolute URL.
-Ref<NSUserActivity> activity(const nlohmann::json& line, const Keys& keys);
+foundation::ErrorOr<Ref<NSUserActivity>> activity(const nlohmann::json& line, const Keys& keys);
 // The item's type, a required string.
-Ref<UIApplicationShortcutItem> shortcutItem(const nlohmann::json& line, const Keys& keys);
+foundation::ErrorOr<Ref<UIApplicationShortcutItem>> shortcutItem(const nlohmann::json& line, const Keys& keys);
 }  // namespace check
 
 // A field of the line: the members it reads, its check, and the member of OSEvent that keeps the value.
