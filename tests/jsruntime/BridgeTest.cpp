@@ -11,8 +11,8 @@
 #include "jsruntime/LinkDispatcher.h"
 #include "jsruntime/RootView.h"
 #include "objc/NSException.h"
-#include "uikit/RunLoop.h"
-#include "uikit/Transcript.h"
+#include "os/RunLoop.h"
+#include "os/Transcript.h"
 #include "uikit/UIApplicationDelegate.h"
 
 #include <gmock/gmock.h>

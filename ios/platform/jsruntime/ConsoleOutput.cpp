@@ -1,6 +1,6 @@
 #include "ConsoleOutput.h"
 
-#include "uikit/Transcript.h"
+#include "os/Transcript.h"
 
 #include <mutex>
 #include <ostream>

@@ -12,7 +12,7 @@
 // secrets, and the error says that they were left out. The line's length is the line reader's limit
 // (LineReader.h).
 
-#include "UIApplicationDelegate.h"
+#include "uikit/UIApplicationDelegate.h"
 
 #include "foundation/ErrorOr.h"
 

@@ -4,7 +4,7 @@
 
 #include "RunLoop.h"
 #include "Transcript.h"
-#include "UIApplication.h"
+#include "uikit/UIApplication.h"
 
 #include "foundation/NSBundle.h"
 #include "objc/NSException.h"
