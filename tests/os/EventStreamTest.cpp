@@ -165,6 +165,9 @@ TEST(EventStream, BadLinesNameWhatIsWrong) {
         {R"({"event":"remoteNotification","payload":[]})", R"("payload" is not an object)"},
         {R"({"event":"backgroundURLSession"})", R"(missing field "identifier")"},
         {R"({"event":"shortcutItem"})", R"(missing field "type")"},
+        // A line wrong in two fields names the one that its event checks first.
+        {R"({"event":"openURL","url":"::","options":[]})", R"("url" is not a valid absolute URL: "::")"},
+        {R"({"event":"didFailToContinueUserActivity","error":"boom"})", R"(missing field "type")"},
     };
     for (const Case& c : cases) {
         auto event = parseEventLine(c.line);

@@ -21,29 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, OSEventKind>, 20> kEvents{{
-    {"launch", OSEventKind::Launch},
-    {"openURL", OSEventKind::OpenURL},
-    {"continueUserActivity", OSEventKind::ContinueUserActivity},
-    {"willContinueUserActivity", OSEventKind::WillContinueUserActivity},
-    {"didUpdateUserActivity", OSEventKind::DidUpdateUserActivity},
-    {"didFailToContinueUserActivity", OSEventKind::DidFailToContinueUserActivity},
-    {"registerDeviceToken", OSEventKind::RegisterDeviceToken},
-    {"registerDeviceTokenFailed", OSEventKind::RegisterDeviceTokenFailed},
-    {"remoteNotification", OSEventKind::RemoteNotification},
-    {"performFetch", OSEventKind::PerformFetch},
-    {"backgroundURLSession", OSEventKind::BackgroundURLSession},
-    {"shortcutItem", OSEventKind::ShortcutItem},
-    {"supportedInterfaceOrientations", OSEventKind::SupportedInterfaceOrientations},
-    {"becomeActive", OSEventKind::BecomeActive},
-    {"resignActive", OSEventKind::ResignActive},
-    {"enterBackground", OSEventKind::EnterBackground},
-    {"enterForeground", OSEventKind::EnterForeground},
-    {"terminate", OSEventKind::Terminate},
-    {"memoryWarning", OSEventKind::MemoryWarning},
-    {"reload", OSEventKind::Reload},
-}};
-
 // Input text quoted as JSON, so that whatever it holds stays on one transcript line, and cut after its
 // first kMaxQuotedCharacters characters, so that an error line stays short whatever the input holds.
 std::string quotedText(std::string_view text, std::vector<std::string> notes = {}) {
@@ -278,17 +255,46 @@ ErrorOr<Ref<NSDictionary>> asDictionary(const json& value, std::string_view path
     return objc::cast<NSDictionary>(objectFromJSON(*TRY(asObject(value, path))));
 }
 
-// The launch options: "url" and "userActivity" under UIKit's keys, any other entry as it is.
-ErrorOr<Ref<NSDictionary>> launchOptions(const json& options) {
-    TRY(asObject(options, "options"));
+// Reads the fields of a row into the event, in the row's order, so that the first wrong field is the one
+// reported.
+template <class V>
+ErrorOr<void> read(const events::Field<V>& field, const json& line, OSEvent& event) {
+    event.*field.into = TRY(field.check(line, field.keys));
+    return {};
+}
+ErrorOr<void> read(const events::Handler&, const json&, OSEvent&) { return {}; }
+ErrorOr<void> read(const events::KeyWindow&, const json&, OSEvent&) { return {}; }
+
+ErrorOr<void> readFields(const events::LaunchEvent& row, const json& line, OSEvent& event) {
+    return read(row.options, line, event);
+}
+ErrorOr<void> readFields(const events::ReloadCommand&, const json&, OSEvent&) { return {}; }
+template <class Answer, class Signature, class... Arguments>
+ErrorOr<void> readFields(const events::DelegateEvent<Answer, Signature, Arguments...>& row, const json& line,
+                         OSEvent& event) {
+    ErrorOr<void> result;
+    std::apply([&](const auto&... argument) { (void)(((result = read(argument, line, event)).isError()) || ...); },
+               row.arguments);
+    return result;
+}
+
+}  // namespace
+
+namespace events::check {
+
+ErrorOr<Ref<NSDictionary>> launchOptions(const json& line, const Keys& keys) {
+    const json* options = member(line, keys[0]);
+    if (!options) return Ref<NSDictionary>();
+    const std::string path(keys[0]);
+    TRY(asObject(*options, path));
     NSDictionary::Entries entries;
-    for (const auto& [key, value] : options.items()) {
+    for (const auto& [key, value] : options->items()) {
         if (key == "url") {
-            entries.emplace(UIApplicationLaunchOptionsURLKey, TRY(asURL(value, "options.url")));
+            entries.emplace(UIApplicationLaunchOptionsURLKey, TRY(asURL(value, path + ".url")));
         } else if (key == "userActivity") {
-            TRY(asObject(value, "options.userActivity"));
-            std::string type = TRY(requiredString(value, "type", "options.userActivity.type"));
-            Ref<NSURL> page = TRY(optionalURL(value, "webpageURL", "options.userActivity.webpageURL"));
+            TRY(asObject(value, path + ".userActivity"));
+            std::string type = TRY(requiredString(value, "type", path + ".userActivity.type"));
+            Ref<NSURL> page = TRY(optionalURL(value, "webpageURL", path + ".userActivity.webpageURL"));
             entries.emplace(UIApplicationLaunchOptionsUserActivityDictionaryKey,
                             NSDictionary::withEntries({
                                 {UIApplicationLaunchOptionsUserActivityTypeKey, NSString::with(type)},
@@ -301,70 +307,48 @@ ErrorOr<Ref<NSDictionary>> launchOptions(const json& options) {
     return NSDictionary::withEntries(std::move(entries));
 }
 
-ErrorOr<OSEvent> parse(const json& line, OSEventKind kind) {
-    OSEvent event;
-    event.kind = kind;
-    switch (kind) {
-    case OSEventKind::Launch:
-        if (const json* options = member(line, "options")) event.options = TRY(launchOptions(*options));
-        break;
-    case OSEventKind::OpenURL:
-        event.url = TRY(asURL(*TRY(required(line, "url", "url")), "url"));
-        if (const json* options = member(line, "options")) event.options = TRY(asDictionary(*options, "options"));
-        else event.options = objc::make<NSDictionary>();
-        break;
-    case OSEventKind::ContinueUserActivity: {
-        // A line wrong in both fields is refused for its page URL.
-        Ref<NSURL> page = TRY(optionalURL(line, "webpageURL", "webpageURL"));
-        event.userActivity = objc::make<NSUserActivity>(TRY(requiredString(line, "type", "type")), std::move(page));
-        break;
-    }
-    case OSEventKind::DidUpdateUserActivity:
-        event.userActivity = objc::make<NSUserActivity>(TRY(requiredString(line, "type", "type")), nullptr);
-        break;
-    case OSEventKind::WillContinueUserActivity:
-        event.text = NSString::with(TRY(requiredString(line, "type", "type")));
-        break;
-    case OSEventKind::DidFailToContinueUserActivity:
-        event.text = NSString::with(TRY(requiredString(line, "type", "type")));
-        event.error = TRY(asError(*TRY(required(line, "error", "error")), "error"));
-        break;
-    case OSEventKind::RegisterDeviceToken:
-        event.token = TRY(asHexData(*TRY(required(line, "token", "token")), "token"));
-        break;
-    case OSEventKind::RegisterDeviceTokenFailed:
-        event.error = TRY(asError(*TRY(required(line, "error", "error")), "error"));
-        break;
-    case OSEventKind::RemoteNotification:
-        event.payload = TRY(asDictionary(*TRY(required(line, "payload", "payload")), "payload"));
-        break;
-    case OSEventKind::BackgroundURLSession:
-        event.text = NSString::with(TRY(requiredString(line, "identifier", "identifier")));
-        break;
-    case OSEventKind::ShortcutItem:
-        event.shortcutItem = objc::make<UIApplicationShortcutItem>(TRY(requiredString(line, "type", "type")));
-        break;
-    case OSEventKind::PerformFetch:
-    case OSEventKind::SupportedInterfaceOrientations:
-    case OSEventKind::BecomeActive:
-    case OSEventKind::ResignActive:
-    case OSEventKind::EnterBackground:
-    case OSEventKind::EnterForeground:
-    case OSEventKind::Terminate:
-    case OSEventKind::MemoryWarning:
-    case OSEventKind::Reload:
-        break;
-    }
-    return event;
+ErrorOr<Ref<NSURL>> absoluteURL(const json& line, const Keys& keys) {
+    return asURL(*TRY(required(line, keys[0], keys[0])), keys[0]);
 }
 
-}  // namespace
+ErrorOr<Ref<NSDictionary>> object(const json& line, const Keys& keys) {
+    return asDictionary(*TRY(required(line, keys[0], keys[0])), keys[0]);
+}
+
+ErrorOr<Ref<NSDictionary>> objectOrEmpty(const json& line, const Keys& keys) {
+    const json* value = member(line, keys[0]);
+    if (!value) return objc::make<NSDictionary>();
+    return asDictionary(*value, keys[0]);
+}
+
+ErrorOr<Ref<NSString>> string(const json& line, const Keys& keys) {
+    return NSString::with(TRY(requiredString(line, keys[0], keys[0])));
+}
+
+ErrorOr<Ref<NSError>> error(const json& line, const Keys& keys) {
+    return asError(*TRY(required(line, keys[0], keys[0])), std::string(keys[0]));
+}
+
+ErrorOr<Ref<NSData>> hexadecimal(const json& line, const Keys& keys) {
+    return asHexData(*TRY(required(line, keys[0], keys[0])), keys[0]);
+}
+
+ErrorOr<Ref<NSUserActivity>> activity(const json& line, const Keys& keys) {
+    // A line wrong in both fields is refused for its page URL.
+    Ref<NSURL> page;
+    if (!keys[1].empty()) page = TRY(optionalURL(line, keys[1], keys[1]));
+    return objc::make<NSUserActivity>(TRY(requiredString(line, keys[0], keys[0])), std::move(page));
+}
+
+ErrorOr<Ref<UIApplicationShortcutItem>> shortcutItem(const json& line, const Keys& keys) {
+    return objc::make<UIApplicationShortcutItem>(TRY(requiredString(line, keys[0], keys[0])));
+}
+
+}  // namespace events::check
 
 std::string_view eventName(OSEventKind kind) {
-    for (const auto& [name, k] : kEvents) {
-        if (k == kind) return name;
-    }
-    return "?";
+    auto index = static_cast<std::size_t>(kind);
+    return index < events::kOSEventNames.size() ? events::kOSEventNames[index] : "?";
 }
 
 foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional<OSEventKind>* named) {
@@ -379,10 +363,15 @@ foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional
         const json* event = member(line, "event");
         if (!event) return Error{"no \"event\""};
         const std::string& name = *TRY(asString(*event, "event"));
-        for (const auto& [eventName, kind] : kEvents) {
-            if (eventName != name) continue;
-            if (named) *named = kind;
-            return parse(line, kind);
+        for (std::size_t index = 0; index < events::kOSEventNames.size(); ++index) {
+            if (events::kOSEventNames[index] != name) continue;
+            OSEvent parsed;
+            parsed.kind = static_cast<OSEventKind>(index);
+            if (named) *named = parsed.kind;
+            ErrorOr<void> fields;
+            events::withRow(parsed.kind, [&](const auto& row) { fields = readFields(row, line, parsed); });
+            if (fields.isError()) return fields.releaseError();
+            return parsed;
         }
         return Error{"unknown event " + quotedText(name)};
     } catch (const json::exception& e) {
