@@ -3,7 +3,7 @@
 #include "foundation/NSBundle.h"
 #include "jsruntime/LinkDispatcher.h"
 #include "objc/Send.h"
-#include "services/AnalyticsApp.h"
+#include "services/analytics/AnalyticsApp.h"
 
 namespace {
 

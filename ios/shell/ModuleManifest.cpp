@@ -1,12 +1,12 @@
 #include "ModuleManifest.h"
 
 #include "modules/PackagePriority.h"
-#include "services/AccountSignInModule.h"
-#include "services/BackgroundSessionSubscriber.h"
-#include "services/FileSystemModule.h"
-#include "services/NativeModules.h"
-#include "services/SignInSubscriber.h"
-#include "services/UpdatesRootViewHook.h"
+#include "services/signin/AccountSignInModule.h"
+#include "services/filesystem/BackgroundSessionSubscriber.h"
+#include "services/filesystem/FileSystemModule.h"
+#include "services/nativemodules/NativeModules.h"
+#include "services/signin/SignInSubscriber.h"
+#include "services/updates/UpdatesRootViewHook.h"
 
 #include <initializer_list>
 

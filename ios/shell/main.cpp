@@ -5,7 +5,7 @@
 
 #include "foundation/AutoreleasePool.h"
 #include "foundation/NSStringFromClass.h"
-#include "uikit/UIApplicationMain.h"
+#include "os/UIApplicationMain.h"
 
 int main(int argc, char* argv[]) {
     int status;

@@ -11,9 +11,9 @@
 #include "jsruntime/LinkDispatcher.h"
 #include "jsruntime/RootView.h"
 #include "objc/NSException.h"
-#include "uikit/RunLoop.h"
-#include "uikit/Transcript.h"
-#include "uikit/UIKitState.h"
+#include "os/OSState.h"
+#include "os/RunLoop.h"
+#include "os/Transcript.h"
 #include "uikit/UIApplicationDelegate.h"
 
 #include <gmock/gmock.h>
@@ -402,7 +402,7 @@ TEST_F(BridgeTest, ConsolePrintsItsArgumentsOneLineEach) {
 
 TEST_F(BridgeTest, ByDefaultTheConsolePrintsIntoTheCurrentTranscript) {
     std::ostringstream out;
-    uikit::UIKitState::of(*context).setTranscript(std::make_shared<uikit::Transcript>(out));
+    uikit::OSState::of(*context).setTranscript(std::make_shared<uikit::Transcript>(out));
     setConsoleOutput(nullptr);
     Bridge::bridgeWithDelegate(delegateAnswering({writeBundle("main.jsbundle", "console.log('to the transcript');")}), nullptr);
     EXPECT_EQ(out.str(), "js: to the transcript\n");

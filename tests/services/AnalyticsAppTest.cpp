@@ -9,8 +9,8 @@
 #include "foundation/NSNumber.h"
 #include "foundation/NSString.h"
 #include "objc/NSException.h"
-#include "services/AnalyticsApp.h"
-#include "services/AnalyticsDelegateProxy.h"
+#include "services/analytics/AnalyticsApp.h"
+#include "services/analytics/AnalyticsDelegateProxy.h"
 #include "uikit/UIApplication.h"
 
 #include <gmock/gmock.h>

@@ -8,8 +8,8 @@
 #include "foundation/DispatchQueue.h"
 #include "objc/NSException.h"
 #include "objc/Send.h"
-#include "services/AnalyticsApp.h"
-#include "services/AnalyticsDelegateProxy.h"
+#include "services/analytics/AnalyticsApp.h"
+#include "services/analytics/AnalyticsDelegateProxy.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationDelegate.h"
 

@@ -6,7 +6,7 @@
 #include "TempFolder.h"
 
 #include "foundation/NSBundle.h"
-#include "services/AnalyticsApp.h"
+#include "services/analytics/AnalyticsApp.h"
 
 #include <string>
 #include <utility>

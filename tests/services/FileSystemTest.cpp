@@ -2,9 +2,9 @@
 // the session's identifier, and the file system module's transfer dispatcher has it run on the main
 // queue once the session has delivered all its events.
 
-#include "services/BackgroundSessionSubscriber.h"
-#include "services/FileSystemModule.h"
-#include "services/SignInSubscriber.h"
+#include "services/filesystem/BackgroundSessionSubscriber.h"
+#include "services/filesystem/FileSystemModule.h"
+#include "services/signin/SignInSubscriber.h"
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/NSNumber.h"

@@ -14,7 +14,7 @@
 #include "modules/SubscriberDispatcher.h"
 #include "modules/SubscriberRegistry.h"
 #include "objc/Send.h"
-#include "services/NotificationBundleLink.h"
+#include "services/notifications/NotificationBundleLink.h"
 #include "uikit/UIApplication.h"
 
 #include <gmock/gmock.h>

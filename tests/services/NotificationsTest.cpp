@@ -8,9 +8,9 @@
 #include "modules/SubscriberDispatcher.h"
 #include "modules/SubscriberRegistry.h"
 #include "objc/Send.h"
-#include "services/NotificationCenterDelegate.h"
-#include "services/NotificationPermissionService.h"
-#include "services/PushTokenService.h"
+#include "services/notifications/NotificationCenterDelegate.h"
+#include "services/notifications/NotificationPermissionService.h"
+#include "services/notifications/PushTokenService.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UNUserNotificationCenter.h"
 

@@ -3,15 +3,15 @@
 
 #include "PackageFolder.h"
 
-#include "services/AccountSignInModule.h"
-#include "services/SignInService.h"
-#include "services/SignInSubscriber.h"
-#include "services/URLQuery.h"
+#include "services/signin/AccountSignInModule.h"
+#include "services/signin/SignInService.h"
+#include "services/signin/SignInSubscriber.h"
+#include "services/signin/URLQuery.h"
 
 #include "RuntimeFixture.h"
 #include "TempFolder.h"
 
-#include "services/BackgroundSessionSubscriber.h"
+#include "services/filesystem/BackgroundSessionSubscriber.h"
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/NSString.h"

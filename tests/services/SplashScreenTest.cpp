@@ -5,7 +5,7 @@
 #include "modules/LegacyModuleRegistry.h"
 #include "modules/LegacySubscriber.h"
 #include "objc/Send.h"
-#include "services/SplashScreenService.h"
+#include "services/splashscreen/SplashScreenService.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIWindow.h"
 

@@ -5,8 +5,8 @@
 #include "FreshContext.h"
 #include "LogCapture.h"
 
-#include "services/UpdatesController.h"
-#include "services/UpdatesRootViewHook.h"
+#include "services/updates/UpdatesController.h"
+#include "services/updates/UpdatesRootViewHook.h"
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/NSNumber.h"

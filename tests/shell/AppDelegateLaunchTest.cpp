@@ -7,7 +7,7 @@
 #include "jsruntime/RootViewFactory.h"
 #include "objc/NSException.h"
 #include "objc/Send.h"
-#include "services/AnalyticsApp.h"
+#include "services/analytics/AnalyticsApp.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/NSBundle.h"
 #include "objc/Send.h"
-#include "services/AnalyticsApp.h"
-#include "services/AnalyticsDelegateProxy.h"
-#include "services/AnalyticsOptions.h"
+#include "services/analytics/AnalyticsApp.h"
+#include "services/analytics/AnalyticsDelegateProxy.h"
+#include "services/analytics/AnalyticsOptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

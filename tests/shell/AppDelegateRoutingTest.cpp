@@ -5,8 +5,8 @@
 #include "ShellFixture.h"
 
 #include "objc/Send.h"
-#include "services/SignInService.h"
-#include "services/URLQuery.h"
+#include "services/signin/SignInService.h"
+#include "services/signin/URLQuery.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

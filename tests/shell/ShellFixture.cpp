@@ -7,7 +7,7 @@
 #include "jsruntime/FatalError.h"
 #include "jsruntime/LinkDispatcher.h"
 #include "objc/Send.h"
-#include "services/AnalyticsApp.h"
+#include "services/analytics/AnalyticsApp.h"
 
 #include <sys/file.h>
 

@@ -6,7 +6,7 @@
 // foundation.
 //
 // Layering: a lower layer cannot name a higher layer's types, so the context is defined here, low, and
-// each higher layer owns its slot: a default-constructible state type of its own (uikit::UIKitState,
+// each higher layer owns its slot: a default-constructible state type of its own (uikit::OSState,
 // jsruntime::RuntimeState, ...) that it reaches with `context.state<Type>()`. A slot is made on first
 // use, once, from any thread, and lives until the context goes; finding it is an index into a small
 // array, fixed per type for the process, so the per-event path does no lookup by name.

@@ -16,7 +16,7 @@
 #include "objc/Send.h"
 #include "objc/WeakBoundCallback.h"
 #include "uikit/UIApplicationDelegate.h"
-#include "uikit/UIApplicationMain.h"
+#include "os/UIApplicationMain.h"
 
 #include <glog/logging.h>
 

@@ -2,7 +2,7 @@
 
 #include "RuntimeState.h"
 
-#include "uikit/Transcript.h"
+#include "os/Transcript.h"
 
 #include <mutex>
 #include <ostream>

@@ -1,7 +1,7 @@
 // The event stream's line reader: lines split across blocks, the length limit, and a pipe read as its
 // writer writes.
 
-#include "uikit/LineReader.h"
+#include "os/LineReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,5 @@
 #include "SplashScreenService.h"
 
-#include "NotificationModulePriority.h"
-
 #include "foundation/DispatchQueue.h"
 #include "modules/LegacyModuleRegistry.h"
 #include "objc/LoadHook.h"
@@ -18,8 +16,12 @@ OBJC_IMPLEMENT_CLASS(SplashScreenService, objc::NSObject) {
 }
 
 namespace {
+// The splash screen's legacy-module priority: the default, so it is offered events in the order it
+// registered among the other legacy modules; nothing relies on an order among them.
+constexpr int kSplashScreenModulePriority = 0;
+
 void registerAtLoad() {
-    modules::LegacyModuleRegistry::shared()->registerModule(SplashScreenService::shared(), kNotificationModulePriority);
+    modules::LegacyModuleRegistry::shared()->registerModule(SplashScreenService::shared(), kSplashScreenModulePriority);
 }
 OBJC_LOAD_HOOK(registerAtLoad);
 }  // namespace

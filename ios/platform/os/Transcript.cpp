@@ -1,6 +1,6 @@
 #include "Transcript.h"
 
-#include "UIKitState.h"
+#include "OSState.h"
 
 #include "objc/Immortal.h"
 
@@ -41,6 +41,6 @@ void Transcript::close() {
     out_ = nullptr;
 }
 
-std::shared_ptr<Transcript> Transcript::current() { return UIKitState::current().transcript(); }
+std::shared_ptr<Transcript> Transcript::current() { return OSState::current().transcript(); }
 
 }  // namespace uikit

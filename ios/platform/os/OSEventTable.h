@@ -11,7 +11,7 @@
 // Adding an event: a kind, a row, and, where a field makes a value of a new kind, a member of OSEvent
 // and a check (declared below, defined in EventStream.cpp).
 
-#include "UIApplicationDelegate.h"
+#include "uikit/UIApplicationDelegate.h"
 
 #include "foundation/ErrorOr.h"
 

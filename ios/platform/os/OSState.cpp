@@ -1,27 +1,27 @@
-#include "UIKitState.h"
+#include "OSState.h"
 
 #include <iostream>
 #include <utility>
 
 namespace uikit {
 
-std::shared_ptr<Transcript> UIKitState::transcript() {
+std::shared_ptr<Transcript> OSState::transcript() {
     std::lock_guard lock(mutex_);
     if (!transcript_) transcript_ = std::make_shared<Transcript>(std::cout);
     return transcript_;
 }
 
-std::shared_ptr<Transcript> UIKitState::setTranscript(std::shared_ptr<Transcript> transcript) {
+std::shared_ptr<Transcript> OSState::setTranscript(std::shared_ptr<Transcript> transcript) {
     std::lock_guard lock(mutex_);
     return std::exchange(transcript_, std::move(transcript));
 }
 
-std::function<void()> UIKitState::reloadCommandHandler() {
+std::function<void()> OSState::reloadCommandHandler() {
     std::lock_guard lock(mutex_);
     return reloadCommandHandler_;
 }
 
-void UIKitState::setReloadCommandHandler(std::function<void()> handler) {
+void OSState::setReloadCommandHandler(std::function<void()> handler) {
     std::lock_guard lock(mutex_);
     reloadCommandHandler_ = std::move(handler);
 }

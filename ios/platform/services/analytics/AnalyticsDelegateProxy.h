@@ -28,7 +28,7 @@
 //   AppDelegateProxyEnabled           the switch for every service package's delegate proxy.
 
 #include "foundation/NSBundle.h"
-#include "services/AnalyticsApp.h"
+#include "AnalyticsApp.h"
 
 #include <optional>
 #include <string>

@@ -4,8 +4,9 @@
 
 #include "RunLoop.h"
 #include "Transcript.h"
-#include "UIApplication.h"
-#include "UIKitState.h"
+#include "OSState.h"
+
+#include "uikit/UIApplication.h"
 
 #include "foundation/NSBundle.h"
 #include "objc/Immortal.h"
@@ -143,9 +144,9 @@ namespace {
 
 // The run's transcript is its context's while it lasts; what was there before comes back after.
 struct TranscriptOfTheRun {
-    UIKitState& state;
+    OSState& state;
     std::shared_ptr<Transcript> previous;
-    TranscriptOfTheRun(UIKitState& state, std::shared_ptr<Transcript> transcript)
+    TranscriptOfTheRun(OSState& state, std::shared_ptr<Transcript> transcript)
         : state(state), previous(state.setTranscript(std::move(transcript))) {}
     ~TranscriptOfTheRun() { state.setTranscript(std::move(previous)); }
 };
@@ -167,7 +168,7 @@ int runApplication(foundation::HostContext& context, int argc, char* argv[], Ref
     }
 
     auto transcript = std::make_shared<Transcript>(out);
-    TranscriptOfTheRun ofTheRun(UIKitState::of(context), transcript);
+    TranscriptOfTheRun ofTheRun(OSState::of(context), transcript);
 
     Ref<UIApplication> application = makeApplication(principalClassName);
     UIApplication::setSharedApplication(application);

@@ -12,7 +12,7 @@
 #include "EventStream.h"
 #include "LineReader.h"
 #include "Transcript.h"
-#include "UIApplication.h"
+#include "uikit/UIApplication.h"
 
 #include "foundation/HostContext.h"
 

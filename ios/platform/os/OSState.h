@@ -1,6 +1,6 @@
 #pragma once
 
-// The UIKit layer's slot of the host context (foundation/HostContext.h): the transcript of the running
+// The OS stand-in's slot of the host context (foundation/HostContext.h): the transcript of the running
 // application and the handler of the runtime's reload command. Any thread.
 
 #include "Transcript.h"
@@ -13,10 +13,10 @@
 
 namespace uikit {
 
-class UIKitState {
+class OSState {
 public:
-    static UIKitState& of(foundation::HostContext& context) { return context.state<UIKitState>(); }
-    static UIKitState& current() { return of(foundation::HostContext::current()); }
+    static OSState& of(foundation::HostContext& context) { return context.state<OSState>(); }
+    static OSState& current() { return of(foundation::HostContext::current()); }
 
     // The transcript that UIApplicationMain writes, or, outside it, one over standard output.
     std::shared_ptr<Transcript> transcript();

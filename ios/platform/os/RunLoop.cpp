@@ -1,7 +1,7 @@
 #include "RunLoop.h"
 
 #include "UIApplicationMain.h"
-#include "UIKitState.h"
+#include "OSState.h"
 
 #include "foundation/DispatchQueue.h"
 #include "objc/Send.h"
@@ -27,10 +27,10 @@ OSEvent eventOf(OSEventKind kind) {
 }  // namespace
 
 void setReloadCommandHandler(std::function<void()> handler) {
-    UIKitState::current().setReloadCommandHandler(std::move(handler));
+    OSState::current().setReloadCommandHandler(std::move(handler));
 }
 
-std::function<void()> reloadCommandHandler() { return UIKitState::current().reloadCommandHandler(); }
+std::function<void()> reloadCommandHandler() { return OSState::current().reloadCommandHandler(); }
 
 RunLoop::Handler::Handler(std::string name, std::shared_ptr<Transcript> transcript, std::shared_ptr<PendingHandlers> pending)
     : name_(std::move(name)), transcript_(std::move(transcript)), pending_(std::move(pending)) {}
@@ -182,7 +182,7 @@ void RunLoop::deliver(const events::LaunchEvent&, const OSEvent&) {
 
 void RunLoop::deliver(const events::ReloadCommand& row, const OSEvent&) {
     // The runtime's own command, not a delegate event.
-    if (auto reload = UIKitState::of(context_).reloadCommandHandler()) {
+    if (auto reload = OSState::of(context_).reloadCommandHandler()) {
         reload();
         answer(row.name, "done");
     } else {

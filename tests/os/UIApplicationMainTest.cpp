@@ -6,7 +6,7 @@
 
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationDelegate.h"
-#include "uikit/UIApplicationMain.h"
+#include "os/UIApplicationMain.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UIWindow.h"
 

@@ -24,7 +24,7 @@
 #include "foundation/NSURL.h"
 #include "foundation/NSUserActivity.h"
 #include "objc/Block.h"
-#include "services/AnalyticsOptions.h"
+#include "AnalyticsOptions.h"
 
 #include <deque>
 #include <mutex>

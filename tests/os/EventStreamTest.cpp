@@ -1,7 +1,7 @@
 // Lines of the OS event stream: what each event carries to the delegate, and the reason that a bad line
 // gives.
 
-#include "uikit/EventStream.h"
+#include "os/EventStream.h"
 
 #include "foundation/NSNull.h"
 #include "foundation/NSNumber.h"
