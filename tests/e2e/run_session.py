@@ -33,6 +33,8 @@ REMOVE_SUFFIX = ".remove"
 TIMEOUT_SECONDS = 60
 WAIT_DIRECTIVE = "#wait "
 VARIABLE = re.compile(r"\$\{([A-Za-z_][A-Za-z0-9_]*)\}")
+# A sanitizer's report on standard error fails a case even where the case expects a failure status.
+SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: \w+Sanitizer|^SUMMARY: \w+Sanitizer|: runtime error: ", re.MULTILINE)
 
 
 def read_text(path):
@@ -193,6 +195,9 @@ def main():
     for line in needed_in_stderr:
         if line not in stderr:
             failures.append(f"standard error lacks: {line}")
+    report = SANITIZER_REPORT.search(stderr)
+    if report:
+        failures.append(f"a sanitizer reported a fault: {stderr[report.start():].splitlines()[0]}")
     if not status_matches(status, result.returncode):
         failures.append(f"exit status {shown_status(result.returncode)}, expected {status}")
 

@@ -16,7 +16,7 @@ class NotificationObserver : public objc::NSObject {
         : name(std::move(name)), sender(sender), block(std::move(block)) {}
 
     const std::string name;
-    const objc::Weak<objc::NSObject> sender;
+    const objc::Weak<objc::NSObject> sender{};
     const bool anySender = sender.expired();
     const Block block;
     std::atomic<bool> active{true};
