@@ -282,10 +282,11 @@ TEST_F(UIApplicationMainTest, EveryEventOfTheStreamReachesTheDelegate) {
     script.onPerformFetch = [](FetchCompletionHandler handler) {
         DispatchQueue::main().async([handler] { (*handler)(UIBackgroundFetchResultFailed); });
     };
-    // Called from another thread, which the run loop waits for.
+    // Called from another thread, which the run loop waits for. The call is handed over from the main
+    // queue, after the event's answer line, so that the two lines come in a known order.
     auto sessionQueue = DispatchQueue::makeSerial("session", foundation::QualityOfService::Utility);
     script.onBackgroundSession = [sessionQueue](CompletionHandler handler) {
-        sessionQueue->async([handler] { (*handler)(); });
+        DispatchQueue::main().async([sessionQueue, handler] { sessionQueue->async([handler] { (*handler)(); }); });
     };
     script.onShortcut = [](ShortcutCompletionHandler handler) { (*handler)(true); };
 
