@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 using foundation::NSURL;
 
 namespace {
@@ -41,6 +44,35 @@ TEST(URL, Components) {
     EXPECT_EQ(url->path(), "/a b/c");
     EXPECT_EQ(url->query(), "x=1&y=2");
     EXPECT_FALSE(url->isFileURL());
+}
+
+TEST(URL, TheAuthoritysUserInfoHostAndPort) {
+    using Part = std::optional<std::string>;
+    struct Case {
+        const char* text;
+        Part userInfo;
+        const char* host;
+        Part port;
+    };
+    const Case cases[] = {
+        {"tarnwick://signin/callback", std::nullopt, "signin", std::nullopt},
+        {"tarnwick://evil@signin/callback", "evil", "signin", std::nullopt},
+        {"tarnwick://a:b@c@signin/x", "a:b@c", "signin", std::nullopt},
+        {"tarnwick://@signin/", "", "signin", std::nullopt},
+        {"tarnwick://signin:8443/callback", std::nullopt, "signin", "8443"},
+        {"tarnwick://signin:/callback", std::nullopt, "signin", ""},
+        {"https://u:p@[::1]:80/x", "u:p", "[::1]", "80"},
+        {"https://[::1]/x", std::nullopt, "[::1]", std::nullopt},
+        {"tarnwick:signin/callback", std::nullopt, "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto url = NSURL::URLWithString(c.text);
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->percentEncodedUserInfo(), c.userInfo);
+        EXPECT_EQ(url->host(), c.host);
+        EXPECT_EQ(url->port(), c.port);
+    }
 }
 
 TEST(Dictionary, SharedEmptyDictionaryAndCopies) {

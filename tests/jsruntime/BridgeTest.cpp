@@ -214,7 +214,7 @@ TEST_F(BridgeTest, ListenersReceiveEventsUntilRemovedAndAnswerResults) {
     EXPECT_THAT(takeConsole(), ElementsAre("js: first 1", "js: second 1", "js: third"));
     ASSERT_EQ(results.size(), 3u);
     EXPECT_TRUE(results[0]->isEqual(*str("one")));
-    EXPECT_TRUE(results[1]->isEqual(*NSDictionary::withEntries({{"n", NSNumber::numberWithInteger(1)}})));
+    EXPECT_EQ(results[1], nullptr) << "an object is no answer: only strings and numbers are";
     EXPECT_EQ(results[2], nullptr);
 
     bridge->emit("drop", nullptr);

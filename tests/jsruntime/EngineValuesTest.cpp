@@ -10,6 +10,7 @@
 #include "jsruntime/EngineValues.h"
 #include "objc/NSException.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,14 +114,101 @@ TEST_F(EngineValuesTest, EngineValuesBecomeFoundationValues) {
     EXPECT_FALSE(objc::cast<NSNumber>(engine::fromEngine(context_, evaluate("1e300")))->isInteger());
 }
 
-TEST_F(EngineValuesTest, ACyclicOrThrowingValueIsAClearErrorNotACrash) {
-    for (const char* source : {"(function () { var a = {}; a.self = a; return a; })()",
-                               "(function () { var a = []; a.push(a); return a; })()",
-                               "({ get broken() { throw new Error('getter'); } })"}) {
-        SCOPED_TRACE(source);
-        JSValueRef value = evaluate(source);
-        EXPECT_THROW(engine::fromEngine(context_, value), objc::NSException);
+TEST_F(EngineValuesTest, ValuesIntoTheEngineAreDataOnlyWhateverTheBundleDefined) {
+    // A bundle that put setters on the ordinary prototypes sees none of them run.
+    evaluate(R"(var setterRan = [];
+        Object.defineProperty(Object.prototype, "url", { set: function (v) { setterRan.push("url"); }, configurable: true });
+        Object.defineProperty(Array.prototype, "0", { set: function (v) { setterRan.push("0"); }, configurable: true });)");
+    auto body = NSDictionary::withEntries({
+        {"__proto__", NSDictionary::withEntries({{"result", NSString::with("newData")}})},
+        {"url", NSString::with("tarnwick://x")},
+        {"list", NSArray::withObjects({NSString::with("first")})},
+    });
+    JSObjectRef global = JSContextGetGlobalObject(context_);
+    engine::setProperty(context_, global, "body", engine::toEngine(context_, body));
+    JSValueRef seen = evaluate(R"(JSON.stringify([
+        Object.keys(body), Object.getPrototypeOf(body) === Object.prototype, body.result === undefined,
+        Object.getOwnPropertyDescriptor(body, "__proto__"), Object.getOwnPropertyDescriptor(body, "url"),
+        Array.isArray(body.list), Object.getPrototypeOf(body.list) === Array.prototype, body.list.hasOwnProperty(0),
+        Object.getPrototypeOf(body.__proto__) === Object.prototype, setterRan]))");
+    EXPECT_EQ(engine::toString(context_, seen),
+              R"([["__proto__","list","url"],true,true,)"
+              R"({"value":{"result":"newData"},"writable":true,"enumerable":true,"configurable":true},)"
+              R"({"value":"tarnwick://x","writable":true,"enumerable":true,"configurable":true},true,true,true,true,[]])");
+}
+
+TEST_F(EngineValuesTest, AValueBeyondTheLimitsOrThatThrowsIsAClearErrorAndLeavesNothingPending) {
+    struct Case {
+        const char* source;
+        const char* reason;  // a part of the refusal
+    };
+    const Case cases[] = {
+        {"(function () { var a = {}; a.self = a; return a; })()", "nested more than 64 levels deep"},
+        {"(function () { var a = []; a.push(a); return a; })()", "nested more than 64 levels deep"},
+        {"(function () { var a = []; for (var i = 0; i < 5000; ++i) a = [a]; return a; })()", "nested more than 64 levels deep"},
+        {"({ get broken() { throw new Error('getter'); } })", "reading it threw Error: getter"},
+        {"(function () { var a = []; a.length = 4294967295; return a; })()", "an array of length 4294967295 holds more than"},
+        {"({ list: (function () { var a = [1]; a.length = 1000000; return a; })() })", "an array of length 1000000 holds more than"},
+        {"new Proxy({}, { ownKeys: function () { throw new Error('keys'); } })", "reading it threw Error: keys"},
+        {"new Proxy({ a: 1 }, { get: function () { throw new Error('get'); } })", "reading it threw Error: get"},
+        {"(function () { var r = Proxy.revocable({}, {}); r.revoke(); return r.proxy; })()", "reading it threw TypeError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        JSValueRef value = evaluate(c.source);
+        try {
+            engine::fromEngine(context_, value);
+            ADD_FAILURE() << "no refusal";
+        } catch (const objc::NSException& error) {
+            EXPECT_THAT(error.reason(), testing::StartsWith("the value cannot cross to native code: "));
+            EXPECT_THAT(error.reason(), testing::HasSubstr(c.reason));
+        }
+        // Nothing of the refused value is left for the next call of the engine.
+        JSValueRef exception = nullptr;
+        engine::toEngine(context_, NSDictionary::withEntries({{"url", NSString::with("next")}}));
+        JSValueToNumber(context_, JSValueMakeNumber(context_, 1), &exception);
+        EXPECT_EQ(exception, nullptr);
+        objc::id next = engine::fromEngine(context_, evaluate("({ url: 'next' })"));
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(next->isEqual(*NSDictionary::withEntries({{"url", NSString::with("next")}})));
     }
+    // Just within the limits: read whole.
+    auto deepest = objc::cast<NSArray>(engine::fromEngine(context_, evaluate("(function () { var a = []; for (var i = 0; i < 64; ++i) a = [a]; return a; })()")));
+    EXPECT_NE(deepest, nullptr);
+}
+
+TEST_F(EngineValuesTest, AnAnswerIsAStringOrANumberAndNothingElseIsRead) {
+    struct Case {
+        const char* source;
+        objc::id expected;  // null for no answer
+    };
+    const Case cases[] = {
+        {"'newData'", NSString::with("newData")},
+        {"0", NSNumber::numberWithInteger(0)},
+        {"2", NSNumber::numberWithInteger(2)},
+        {"1.5", NSNumber::numberWithDouble(1.5)},
+        {"true", nullptr},
+        {"undefined", nullptr},
+        {"null", nullptr},
+        {"({ result: 'newData' })", nullptr},
+        {"(function () { var a = []; for (var i = 0; i < 5000; ++i) a = [a]; return a; })()", nullptr},
+        {"(function () { var a = []; a.length = 4294967295; return a; })()", nullptr},
+        {"new Proxy({}, { ownKeys: function () { throw new Error('keys'); }, get: function () { throw new Error('get'); } })", nullptr},
+        {"new String('boxed')", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        objc::id answer = engine::answerFromEngine(context_, evaluate(c.source));
+        if (!c.expected) {
+            EXPECT_EQ(answer, nullptr);
+            continue;
+        }
+        ASSERT_NE(answer, nullptr);
+        EXPECT_TRUE(answer->isEqual(*c.expected)) << answer->description();
+    }
+    JSValueRef exception = nullptr;
+    JSValueToNumber(context_, JSValueMakeNumber(context_, 1), &exception);
+    EXPECT_EQ(exception, nullptr);
 }
 
 TEST_F(EngineValuesTest, ConsoleFormAndExceptionDescriptions) {

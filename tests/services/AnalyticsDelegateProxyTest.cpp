@@ -46,6 +46,7 @@ class Recorder : public NSObject {
     int sessionCalls = 0;
     bool answer = false;
     RestorationHandler restorationHandler;
+    CompletionHandler sessionHandler;
 
     bool openURL(ApplicationRef, Ref<NSURL>, Ref<NSDictionary>) {
         ++openURLCalls;
@@ -56,7 +57,10 @@ class Recorder : public NSObject {
         restorationHandler = std::move(handler);
         return answer;
     }
-    void handleSession(ApplicationRef, Ref<NSString>, CompletionHandler) { ++sessionCalls; }
+    void handleSession(ApplicationRef, Ref<NSString>, CompletionHandler handler) {
+        ++sessionCalls;
+        sessionHandler = std::move(handler);
+    }
 };
 
 // Stands in for the delegate wrapper: whatever its chain does not implement goes to the recorder.
@@ -94,6 +98,11 @@ class PlainDelegate : public FakeWrapper {
     OBJC_CLASS(PlainDelegate)
 };
 
+// A delegate that neither handles nor forwards anything.
+class BareDelegate : public uikit::UIResponder {
+    OBJC_CLASS(BareDelegate)
+};
+
 OBJC_IMPLEMENT_CLASS_NAMED(Recorder, NSObject, "Tests.Recorder") {
     cls.addMethod(sel::application_openURL_options, &Recorder::openURL);
     cls.addMethod(sel::application_continueUserActivity_restorationHandler, &Recorder::continueUserActivity);
@@ -108,6 +117,7 @@ OBJC_IMPLEMENT_CLASS_NAMED(FakeAppDelegate, FakeWrapper, "Tests.FakeAppDelegate"
     cls.addMethod(sel::application_continueUserActivity_restorationHandler, &FakeAppDelegate::continueUserActivity);
 }
 OBJC_IMPLEMENT_CLASS_NAMED(PlainDelegate, FakeWrapper, "Tests.PlainDelegate") {}
+OBJC_IMPLEMENT_CLASS_NAMED(BareDelegate, uikit::UIResponder, "Tests.BareDelegate") {}
 
 constexpr const char* kClientLink = "com.example.tests://campaign/42";  // the configured bundle identifier's scheme
 constexpr const char* kOtherLink = "https://example.com/page";
@@ -181,24 +191,48 @@ TEST_F(AnalyticsProxy, ContinuationPassesTheSameHandlerOnAndTheClientNeverCallsI
     EXPECT_EQ(delegate->clientLinksAtCall, (std::vector<std::size_t>{1, 1}));
 }
 
-TEST_F(AnalyticsProxy, BackgroundSessionsStopAtTheClient) {
-    auto delegate = objc::make<FakeAppDelegate>();
+TEST_F(AnalyticsProxy, OnlyTheClientsOwnBackgroundSessionsStopAtTheClient) {
     const auto& selector = sel::application_handleEventsForBackgroundURLSession_completionHandler;
-    int completions = 0;
-    CompletionHandler handler = objc::makeBlock<void()>([&] { ++completions; });
+    const std::string own = std::string(AnalyticsApp::kBackgroundSessionPrefix) + "uploads";
+    struct Case {
+        const char* identifier;
+        int reachesTheChain;     // calls that reached the forwarding target
+        int completionsAtOnce;  // calls of the handler before the main queue runs
+        int completionsLater;   // after it has run
+    };
+    const Case cases[] = {
+        {"com.tarnwick.transfers", 1, 0, 0},  // the subscribers keep it, uncalled
+        {"analytics-client", 1, 0, 0},        // the prefix alone is not enough: it ends with a dot
+        {own.c_str(), 0, 0, 1},               // the client's own: done once, from the main queue
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        auto delegate = objc::make<FakeAppDelegate>();
+        AnalyticsDelegateProxy::install(delegate, client);
+        EXPECT_TRUE(objc::responds(delegate, selector));
+        int completions = 0;
+        CompletionHandler handler = objc::makeBlock<void()>([&] { ++completions; });
+        objc::send(delegate, selector, application, NSString::with(c.identifier), handler);
+        EXPECT_EQ(delegate->recorder->sessionCalls, c.reachesTheChain);
+        if (c.reachesTheChain) EXPECT_EQ(delegate->recorder->sessionHandler, handler);
+        EXPECT_EQ(completions, c.completionsAtOnce);
+        DispatchQueue::main().runUntilIdle();
+        EXPECT_EQ(completions, c.completionsLater);
+    }
+}
 
-    // Before the proxy, the event reaches the subscribers by forwarding alone.
-    objc::send(delegate, selector, application, NSString::with("before"), handler);
-    EXPECT_EQ(delegate->recorder->sessionCalls, 1);
-
+TEST_F(AnalyticsProxy, ASessionThatOnlyTheProxyOffersIsDoneByTheProxy) {
+    // Without the proxy this delegate would not be offered the event at all; with it, the handler must
+    // still be called, once.
+    const auto& selector = sel::application_handleEventsForBackgroundURLSession_completionHandler;
+    auto delegate = objc::make<BareDelegate>();
+    EXPECT_FALSE(objc::responds(delegate, selector));
     AnalyticsDelegateProxy::install(delegate, client);
-    EXPECT_TRUE(objc::responds(delegate, selector));
-    objc::send(delegate, selector, application, NSString::with("session-1"), handler);
-    EXPECT_EQ(delegate->recorder->sessionCalls, 1);
-    // The client's networking holds the very handler and leaves the call to itself.
-    EXPECT_EQ(client->backgroundSessionCompletionHandler("session-1"), handler);
-    EXPECT_EQ(client->backgroundSessionCompletionHandler("before"), nullptr);
+    int completions = 0;
+    objc::send(delegate, selector, application, NSString::with("com.tarnwick.transfers"), objc::makeBlock<void()>([&] { ++completions; }));
     EXPECT_EQ(completions, 0);
+    DispatchQueue::main().runUntilIdle();
+    EXPECT_EQ(completions, 1);
 }
 
 TEST_F(AnalyticsProxy, TheOlderOpenURLFormIsTheClientsAlone) {

@@ -53,12 +53,13 @@ SignInService::Configuration configuration(const std::string& callback = "tarnwi
 
 // A service with one sign-in started, and the outcomes its listener was told.
 struct StartedSignIn {
-    std::shared_ptr<SignInService> service = std::make_shared<SignInService>(configuration());
+    std::shared_ptr<SignInService> service;
     std::vector<SignInService::Outcome> outcomes;
     std::string authorizationURL;
     std::string state;
 
-    StartedSignIn() {
+    explicit StartedSignIn(const char* callbackURL = "tarnwick://signin/callback")
+        : service(std::make_shared<SignInService>(configuration(callbackURL))) {
         auto started = service->start([this](const SignInService::Outcome& outcome) { outcomes.push_back(outcome); });
         EXPECT_FALSE(started.isError());
         authorizationURL = started.value();
@@ -178,6 +179,13 @@ TEST(SignInServiceTest, AcceptsOnlyTheCallbackOrRestartOfTheSignInInProgress) {
         {"restart with a wrong state", "tarnwick://signin/callback/restart?state=1", false, true},
         {"restart with an encoded slash", "tarnwick://signin/callback%2Frestart?state=STATE", false, true},
         {"a link into the app", "tarnwick://open/item/7", false, true},
+        {"a user info", "tarnwick://evil@signin/callback?state=STATE&code=abc", false, true},
+        {"an empty user info", "tarnwick://@signin/callback?state=STATE&code=abc", false, true},
+        {"a port", "tarnwick://signin:8443/callback?state=STATE&code=abc", false, true},
+        {"an empty port", "tarnwick://signin:/callback?state=STATE&code=abc", false, true},
+        {"a restart with a user info", "tarnwick://evil@signin/callback/restart?state=STATE", false, true},
+        {"a restart with a port", "tarnwick://signin:1/callback/restart?state=STATE", false, true},
+        {"no authority", "tarnwick:/callback?state=STATE&code=abc", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,6 +194,27 @@ TEST(SignInServiceTest, AcceptsOnlyTheCallbackOrRestartOfTheSignInInProgress) {
         EXPECT_EQ(signIn.service->handleURL(url(text)), c.accepted);
         EXPECT_EQ(signIn.service->isSignInInProgress(), c.stillInProgress);
         EXPECT_EQ(signIn.outcomes.size(), c.accepted ? 1u : 0u);
+    }
+}
+
+TEST(SignInServiceTest, AConfiguredUserInfoAndPortMustBeMatchedExactly) {
+    struct Case {
+        const char* url;  // "STATE" stands for the sign-in's state
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"app://me@Auth.Example:8443/done?state=STATE&code=c", true},
+        {"APP://me@auth.example:8443/done/restart?state=STATE", true},
+        {"app://Me@auth.example:8443/done?state=STATE&code=c", false},   // user info keeps its case
+        {"app://auth.example:8443/done?state=STATE&code=c", false},      // no user info
+        {"app://me@auth.example/done?state=STATE&code=c", false},        // no port
+        {"app://me@auth.example:08443/done?state=STATE&code=c", false},  // the port as written
+        {"app://me@auth.example:443/done?state=STATE&code=c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        StartedSignIn signIn("app://me@auth.example:8443/done");
+        EXPECT_EQ(signIn.service->handleURL(url(std::regex_replace(c.url, std::regex("STATE"), signIn.state))), c.accepted);
     }
 }
 

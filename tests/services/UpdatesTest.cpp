@@ -257,6 +257,23 @@ TEST(UpdatesControllerTest, FailsToInitializeWhenTheFolderIsAFile) {
     EXPECT_THAT(log.lines(), testing::ElementsAre(testing::StartsWith("E Updates are off: the launch asset folder ")));
 }
 
+TEST(UpdatesControllerTest, IsInactiveInADebugBuild) {
+    PackageFolder package;
+    package.write("updates/app.jsbundle", "// launch asset");
+    package.writePlist("Updates.plist", enabled());
+    EXPECT_TRUE(objc::make<UpdatesController>(*package.bundle(), UpdatesController::Build::Release)->isActive());
+    LogCapture log;
+    auto controller = objc::make<UpdatesController>(*package.bundle(), UpdatesController::Build::Debug);
+    EXPECT_FALSE(controller->isActive());
+    EXPECT_THAT(log.lines(), testing::ElementsAre("I Updates are off: this is a debug build of the application"));
+    auto recorder = objc::make<StartRecorder>();
+    controller->setDelegate(recorder);
+    controller->start();
+    DispatchQueue::main().runUntilIdle();
+    EXPECT_TRUE(recorder->reports.empty());
+    EXPECT_EQ(controller->launchAssetURL(), nullptr);
+}
+
 TEST(UpdatesControllerTest, StartsOffTheMainThreadAndReportsOnTheMainQueue) {
     PackageFolder package;
     auto asset = package.write("updates/app.jsbundle", "// launch asset");

@@ -1,5 +1,5 @@
 // AppDelegate under the analytics client's application-delegate proxy: the shell's link handlers still
-// run once per event with the same answers, the background URL-session event stops at the proxy, the
+// run once per event with the same answers, only the client's own background sessions stop at the proxy, the
 // remote-notification events are untouched, and the switches that keep the proxy out.
 
 #include "ShellFixture.h"
@@ -127,18 +127,28 @@ TEST_P(AppDelegateUnderTheProxy, TheShellsLinkHandlersRunOncePerEventWithTheSame
     EXPECT_EQ(restorations, 0);
 }
 
-TEST_P(AppDelegateUnderTheProxy, TheBackgroundSessionEventNoLongerReachesTheSubscribers) {
+TEST_P(AppDelegateUnderTheProxy, OnlyTheClientsOwnBackgroundSessionsStopAtTheProxy) {
     auto sessions = addSubscriber("sessions", {&kSession});
     sessions->completeAtOnce = true;
     int completions = 0;
     auto completion = objc::makeBlock<void()>([&] { ++completions; });
-
     EXPECT_TRUE(objc::responds(delegate, kSession));
-    objc::send(delegate, kSession, application, NSString::with("transfers"), completion);
 
+    // The application's own session reaches the subscribers through the forwarding rule, as without
+    // the proxy.
+    objc::send(delegate, kSession, application, NSString::with("transfers"), completion);
+    EXPECT_THAT(entries(), ElementsAre("dispatcher application:handleEventsForBackgroundURLSession:completionHandler:",
+                                       "sessions application:handleEventsForBackgroundURLSession:completionHandler:"));
+    EXPECT_EQ(completions, 1);
+
+    // One of the client's networking: it stops there and is done from the main queue.
+    log->clear();
+    objc::send(delegate, kSession, application, NSString::with(std::string(AnalyticsApp::kBackgroundSessionPrefix) + "1"),
+               completion);
     EXPECT_THAT(entries(), IsEmpty());
-    EXPECT_EQ(completions, 0);
-    EXPECT_EQ(client->backgroundSessionCompletionHandler("transfers"), completion);
+    EXPECT_EQ(completions, 1);
+    DispatchQueue::main().runUntilIdle();
+    EXPECT_EQ(completions, 2);
 }
 
 TEST_P(AppDelegateUnderTheProxy, TheRemoteNotificationEventsReachTheShellAsBefore) {
@@ -166,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Installations, AppDelegateUnderTheProxy, testing::Value
 
 using TheProxySwitches = ShellTest;
 
-TEST_F(TheProxySwitches, AProxyThatIsOffLeavesTheBackgroundSessionEventToTheSubscribers) {
+TEST_F(TheProxySwitches, TheApplicationsBackgroundSessionsReachTheSubscribersWithTheProxyOnOrOff) {
     struct Case {
         const char* name;
         Entries info;
@@ -198,14 +208,10 @@ TEST_F(TheProxySwitches, AProxyThatIsOffLeavesTheBackgroundSessionEventToTheSubs
         log->clear();
         int completions = 0;
         objc::send(delegate, kSession, application, NSString::with("downloads"), objc::makeBlock<void()>([&] { ++completions; }));
-        if (c.installed) {
-            EXPECT_THAT(entries(), IsEmpty());
-            EXPECT_EQ(completions, 0);
-        } else {
-            EXPECT_THAT(entries(), ElementsAre("dispatcher application:handleEventsForBackgroundURLSession:completionHandler:",
-                                               "sessions application:handleEventsForBackgroundURLSession:completionHandler:"));
-            EXPECT_EQ(completions, 1);
-        }
+        // The application's own session reaches the subscribers with the proxy on or off.
+        EXPECT_THAT(entries(), ElementsAre("dispatcher application:handleEventsForBackgroundURLSession:completionHandler:",
+                                           "sessions application:handleEventsForBackgroundURLSession:completionHandler:"));
+        EXPECT_EQ(completions, 1);
     }
 }
 

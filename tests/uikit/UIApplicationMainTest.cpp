@@ -282,11 +282,14 @@ TEST_F(UIApplicationMainTest, EveryEventOfTheStreamReachesTheDelegate) {
     script.onPerformFetch = [](FetchCompletionHandler handler) {
         DispatchQueue::main().async([handler] { (*handler)(UIBackgroundFetchResultFailed); });
     };
-    // Called from another thread, which the run loop waits for. The call is handed over from the main
-    // queue, after the event's answer line, so that the two lines come in a known order.
+    // Called from another thread, which the run loop waits for. The thread first waits for the main
+    // queue, which runs only once the event has been answered, so the order of the two lines is fixed.
     auto sessionQueue = DispatchQueue::makeSerial("session", foundation::QualityOfService::Utility);
     script.onBackgroundSession = [sessionQueue](CompletionHandler handler) {
-        DispatchQueue::main().async([sessionQueue, handler] { sessionQueue->async([handler] { (*handler)(); }); });
+        sessionQueue->async([handler] {
+            DispatchQueue::main().sync([] {});
+            (*handler)();
+        });
     };
     script.onShortcut = [](ShortcutCompletionHandler handler) { (*handler)(true); };
 

@@ -16,17 +16,27 @@ struct MainThread {
 };
 MainThread mainThread __attribute__((init_priority(OBJC_LOAD_PRIORITY_CLASSES)));
 
-// Async work of private queues that has not ended yet, and the signal that it ended.
-std::mutex inFlightMutex;
-std::condition_variable inFlightChanged;
-int inFlight = 0;
+// Async work of private queues that has not ended yet, and the signal that it ended. A detached worker
+// may signal after main has returned, while exit runs static destructors, so this state is never
+// destroyed.
+struct InFlight {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+};
+
+InFlight& inFlight() {
+    static auto* state = new InFlight;
+    return *state;
+}
 
 void changeInFlight(int delta) {
+    InFlight& state = inFlight();
     {
-        std::lock_guard lock(inFlightMutex);
-        inFlight += delta;
+        std::lock_guard lock(state.mutex);
+        state.count += delta;
     }
-    inFlightChanged.notify_all();
+    state.changed.notify_all();
 }
 
 }  // namespace
@@ -99,6 +109,8 @@ void DispatchQueue::runWorker() {
             std::lock_guard run(runMutex_);
             block();
         }
+        // What the block holds goes with it, before the work counts as ended.
+        block = nullptr;
         changeInFlight(-1);
     }
 }
@@ -119,13 +131,14 @@ int DispatchQueue::runUntilIdle() {
             ++ran;
             continue;
         }
-        std::unique_lock lock(inFlightMutex);
-        if (inFlight == 0) {
+        InFlight& state = inFlight();
+        std::unique_lock lock(state.mutex);
+        if (state.count == 0) {
             std::lock_guard pendingLock(pendingMutex_);
             if (pending_.empty()) return ran;
             continue;
         }
-        inFlightChanged.wait(lock);
+        state.changed.wait(lock);
     }
 }
 

@@ -41,8 +41,15 @@ Ref<NSURL> NSURL::URLWithString(std::string_view text) {
         rest = rest.substr(2);
         std::size_t slash = rest.find('/');
         std::string_view authority = rest.substr(0, slash);
-        if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-        if (std::size_t port = authority.rfind(':'); port != std::string_view::npos && authority.find(']') == std::string_view::npos) {
+        if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+            url->userInfo_ = std::string(authority.substr(0, at));
+            authority = authority.substr(at + 1);
+        }
+        // A port follows the last ':' that is not inside a bracketed address.
+        std::size_t port = authority.rfind(':');
+        std::size_t bracket = authority.rfind(']');
+        if (port != std::string_view::npos && (bracket == std::string_view::npos || port > bracket)) {
+            url->port_ = std::string(authority.substr(port + 1));
             authority = authority.substr(0, port);
         }
         url->host_ = std::string(authority);

@@ -5,6 +5,7 @@
 
 #include "objc/NSObject.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ class NSURL : public objc::NSObject {
     const std::string& scheme() const { return scheme_; }
     // The authority's host, or empty.
     const std::string& host() const { return host_; }
+    // The authority's user info as written (before '@'), or nothing when the authority has none; an
+    // empty one ("scheme://@host") is there and empty.
+    const std::optional<std::string>& percentEncodedUserInfo() const { return userInfo_; }
+    // The authority's port as written (after the host's ':'), or nothing when it names none.
+    const std::optional<std::string>& port() const { return port_; }
     // The path, percent-decoded.
     std::string path() const;
     // The path as written in the URL.
@@ -40,6 +46,8 @@ private:
     std::string absolute_;
     std::string scheme_;
     std::string host_;
+    std::optional<std::string> userInfo_;
+    std::optional<std::string> port_;
     std::string rawPath_;
     std::string query_;
 };

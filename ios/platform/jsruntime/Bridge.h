@@ -89,8 +89,9 @@ class Bridge : public objc::NSObject {
     static void reloadAll();
 
     // Calls every listener that the bundle registered for `event` through host.addListener, each with
-    // `body` as an engine object, and answers their return values as foundation objects, in the order
-    // the listeners were added (null for undefined or for a listener that threw).
+    // `body` as an engine object, and answers their return values in the order the listeners were
+    // added: a string as NSString, a number as NSNumber, anything else (or a listener that threw) as
+    // null. Nothing else of an answer is read.
     std::vector<objc::id> emit(const std::string& event, const Ref<NSDictionary>& body);
     std::size_t listenerCount(const std::string& event) const;
     // Told every change of an event's listener count, including the drop to zero when a set-up

@@ -11,6 +11,7 @@
 #include "objc/NSException.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace jsruntime::engine {
@@ -24,74 +25,123 @@ using foundation::NSURL;
 
 namespace {
 
-// Deeper than this is a cycle, or data no payload has.
-constexpr int kMaxDepth = 64;
 // Integers that a double holds exactly.
 constexpr double kMaxExactInteger = 9007199254740992.0;
 
-[[noreturn]] void raiseScriptError(JSContextRef context, JSValueRef exception) {
-    objc::NSException::raise(objc::NSInvalidArgumentException,
-                             "a script value could not cross to native code: " + toString(context, exception));
+objc::id numberFrom(double number) {
+    if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= kMaxExactInteger) {
+        return NSNumber::numberWithInteger(static_cast<std::int64_t>(number));
+    }
+    return NSNumber::numberWithDouble(number);
 }
 
-objc::id fromEngine(JSContextRef context, JSValueRef value, int depth) {
-    if (depth > kMaxDepth) {
-        objc::NSException::raise(objc::NSInvalidArgumentException,
-                                 "a script value is nested too deeply to cross to native code");
-    }
-    switch (JSValueGetType(context, value)) {
-    case kJSTypeUndefined: return nullptr;
-    case kJSTypeNull: return NSNull::null();
-    case kJSTypeBoolean: return NSNumber::numberWithBool(JSValueToBoolean(context, value));
-    case kJSTypeNumber: {
-        double number = JSValueToNumber(context, value, nullptr);
-        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) <= kMaxExactInteger) {
-            return NSNumber::numberWithInteger(static_cast<std::int64_t>(number));
-        }
-        return NSNumber::numberWithDouble(number);
-    }
-    case kJSTypeString: {
-        JSValueRef exception = nullptr;
-        auto text = EngineString::adopt(JSValueToStringCopy(context, value, &exception));
-        return NSString::with(text.utf8());
-    }
-    default: break;
-    }
+// A few calls of the engine's API (listing property names) have no exception out-parameter and leave a
+// script exception pending; the next call that has one would report it as its own. A conversion of a
+// number to a number runs no script and hands over, and clears, whatever is pending.
+JSValueRef takePendingException(JSContextRef context) {
     JSValueRef exception = nullptr;
-    JSObjectRef object = JSValueToObject(context, value, &exception);
-    if (!object) raiseScriptError(context, exception);
-    if (JSObjectIsFunction(context, object)) return nullptr;
-    if (JSValueIsArray(context, object)) {
-        auto length = static_cast<unsigned>(JSValueToNumber(context, property(context, object, "length"), nullptr));
+    JSValueToNumber(context, JSValueMakeNumber(context, 0), &exception);
+    return exception;
+}
+
+struct PropertyNamesRelease {
+    void operator()(JSPropertyNameArrayRef names) const { JSPropertyNameArrayRelease(names); }
+};
+using PropertyNames = std::unique_ptr<OpaqueJSPropertyNameArray, PropertyNamesRelease>;
+
+// Reads one value out of the engine within the limits of the header, trusting nothing that the value
+// says of itself: an array's length is checked against what is left of the limit before anything is
+// read, and every exception is taken at once and ends the reading.
+class Reader {
+public:
+    explicit Reader(JSContextRef context) : context_(context) {}
+
+    objc::id read(JSValueRef value, int depth) {
+        if (depth > kMaxValueDepth) refuse("it is nested more than " + std::to_string(kMaxValueDepth) + " levels deep");
+        if (++values_ > kMaxValueCount) refuse(tooMany());
+        switch (JSValueGetType(context_, value)) {
+        case kJSTypeUndefined: return nullptr;
+        case kJSTypeNull: return NSNull::null();
+        case kJSTypeBoolean: return NSNumber::numberWithBool(JSValueToBoolean(context_, value));
+        case kJSTypeNumber: return numberFrom(JSValueToNumber(context_, value, nullptr));
+        case kJSTypeString: return NSString::with(engine::toString(context_, value));
+        default: break;
+        }
+        JSValueRef exception = nullptr;
+        JSObjectRef object = JSValueToObject(context_, value, &exception);
+        check(exception);
+        if (!object || JSObjectIsFunction(context_, object)) return nullptr;
+        return JSValueIsArray(context_, object) ? readArray(object, depth) : readObject(object, depth);
+    }
+
+private:
+    objc::id readArray(JSObjectRef array, int depth) {
+        EngineString lengthName("length");
+        JSValueRef exception = nullptr;
+        JSValueRef lengthValue = JSObjectGetProperty(context_, array, lengthName.get(), &exception);
+        check(exception);
+        double length = JSValueIsNumber(context_, lengthValue) ? JSValueToNumber(context_, lengthValue, nullptr) : 0;
+        if (!(length >= 0 && length <= static_cast<double>(kMaxValueCount - values_))) {
+            refuse("an array of length " + engine::toString(context_, lengthValue) + " holds more than the limit of " +
+                   std::to_string(kMaxValueCount) + " values");
+        }
         std::vector<objc::id> items;
-        items.reserve(length);
-        for (unsigned i = 0; i < length; ++i) {
-            JSValueRef element = JSObjectGetPropertyAtIndex(context, object, i, &exception);
-            if (exception) raiseScriptError(context, exception);
-            objc::id item = fromEngine(context, element, depth + 1);
+        for (unsigned i = 0; i < static_cast<unsigned>(length); ++i) {
+            JSValueRef element = JSObjectGetPropertyAtIndex(context_, array, i, &exception);
+            check(exception);
+            objc::id item = read(element, depth + 1);
             items.push_back(item ? item : NSNull::null());
         }
         return NSArray::withObjects(std::move(items));
     }
-    NSDictionary::Entries entries;
-    JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(context, object);
-    std::size_t count = JSPropertyNameArrayGetCount(names);
-    try {
+
+    objc::id readObject(JSObjectRef object, int depth) {
+        PropertyNames names(JSObjectCopyPropertyNames(context_, object));
+        check(takePendingException(context_));
+        std::size_t count = JSPropertyNameArrayGetCount(names.get());
+        if (count > kMaxValueCount - values_) refuse(tooMany());
+        NSDictionary::Entries entries;
         for (std::size_t i = 0; i < count; ++i) {
-            JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, i);
-            JSValueRef member = JSObjectGetProperty(context, object, name, &exception);
-            if (exception) raiseScriptError(context, exception);
-            if (objc::id item = fromEngine(context, member, depth + 1)) {
-                entries.insert_or_assign(EngineString::toUTF8(name), std::move(item));
-            }
+            JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names.get(), i);
+            JSValueRef exception = nullptr;
+            JSValueRef member = JSObjectGetProperty(context_, object, name, &exception);
+            check(exception);
+            if (objc::id item = read(member, depth + 1)) entries.insert_or_assign(EngineString::toUTF8(name), std::move(item));
         }
-    } catch (...) {
-        JSPropertyNameArrayRelease(names);
-        throw;
+        return NSDictionary::withEntries(std::move(entries));
     }
-    JSPropertyNameArrayRelease(names);
-    return NSDictionary::withEntries(std::move(entries));
-}
+
+    void check(JSValueRef exception) {
+        if (exception) refuse("reading it threw " + engine::toString(context_, exception));
+    }
+    static std::string tooMany() { return "it holds more than the limit of " + std::to_string(kMaxValueCount) + " values"; }
+    [[noreturn]] static void refuse(const std::string& reason) {
+        objc::NSException::raise(objc::NSInvalidArgumentException, "the value cannot cross to native code: " + reason);
+    }
+
+    JSContextRef context_;
+    std::size_t values_ = 0;
+};
+
+// An object or array made here is filled while it has no prototype, so that defining a key runs no
+// setter of the engine or of the bundle (the "__proto__" accessor, or one put on Object.prototype or
+// Array.prototype); each key becomes an own, enumerable data property. Then it gets its ordinary
+// prototype back.
+class DataOnly {
+public:
+    DataOnly(JSContextRef context, JSObjectRef object)
+        : context_(context), object_(object), prototype_(JSObjectGetPrototype(context, object)) {
+        JSObjectSetPrototype(context, object, JSValueMakeNull(context));
+    }
+    ~DataOnly() { JSObjectSetPrototype(context_, object_, prototype_); }
+    DataOnly(const DataOnly&) = delete;
+    DataOnly& operator=(const DataOnly&) = delete;
+
+private:
+    JSContextRef context_;
+    JSObjectRef object_;
+    JSValueRef prototype_;  // an intrinsic of the context, which keeps it alive
+};
 
 }  // namespace
 
@@ -107,6 +157,7 @@ JSValueRef toEngine(JSContextRef context, const objc::id& object) {
         // Each element goes into the array as it is made: a value held only in a heap buffer is not
         // seen by the collector, which scans the stack.
         JSObjectRef result = JSObjectMakeArray(context, 0, nullptr, nullptr);
+        DataOnly filling(context, result);
         for (std::size_t i = 0; i < array->count(); ++i) {
             JSObjectSetPropertyAtIndex(context, result, static_cast<unsigned>(i), toEngine(context, array->objectAtIndex(i)), nullptr);
         }
@@ -114,13 +165,22 @@ JSValueRef toEngine(JSContextRef context, const objc::id& object) {
     }
     if (auto dictionary = objc::cast<NSDictionary>(object)) {
         JSObjectRef result = JSObjectMake(context, nullptr, nullptr);
+        DataOnly filling(context, result);
         for (const auto& [key, item] : dictionary->entries()) setProperty(context, result, key, toEngine(context, item));
         return result;
     }
     return JSValueMakeNull(context);
 }
 
-objc::id fromEngine(JSContextRef context, JSValueRef value) { return fromEngine(context, value, 0); }
+objc::id fromEngine(JSContextRef context, JSValueRef value) { return Reader(context).read(value, 0); }
+
+objc::id answerFromEngine(JSContextRef context, JSValueRef value) {
+    switch (JSValueGetType(context, value)) {
+    case kJSTypeNumber: return numberFrom(JSValueToNumber(context, value, nullptr));
+    case kJSTypeString: return NSString::with(toString(context, value));
+    default: return nullptr;
+    }
+}
 
 JSValueRef makeString(JSContextRef context, std::string_view text) {
     EngineString string(text);

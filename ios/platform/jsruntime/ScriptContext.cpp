@@ -170,12 +170,7 @@ std::vector<objc::id> ScriptContext::emit(const std::string& event, const objc::
             results.push_back(nullptr);
             continue;
         }
-        try {
-            results.push_back(engine::fromEngine(context_, result));
-        } catch (const objc::NSException& error) {
-            if (host_) host_->uncaughtScriptError("the \"" + event + "\" listener answered " + error.reason());
-            results.push_back(nullptr);
-        }
+        results.push_back(engine::answerFromEngine(context_, result));
     }
     return results;
 }
@@ -204,10 +199,18 @@ void ScriptContext::exposeFunction(const std::string& module, const std::string&
         engine::setProperty(context_, modules, module, target);
     }
     NativeFunction::define(context_, target, name,
-                           [function = std::move(function)](JSContextRef context, JSObjectRef, const std::vector<JSValueRef>& arguments) {
+                           [function = std::move(function), called = "host.modules." + module + "." + name](
+                               JSContextRef context, JSObjectRef, const std::vector<JSValueRef>& arguments) {
                                std::vector<objc::id> values;
                                values.reserve(arguments.size());
-                               for (JSValueRef argument : arguments) values.push_back(engine::fromEngine(context, argument));
+                               for (std::size_t i = 0; i < arguments.size(); ++i) {
+                                   try {
+                                       values.push_back(engine::fromEngine(context, arguments[i]));
+                                   } catch (const objc::NSException& error) {
+                                       // The call is refused before the module sees any of it.
+                                       typeError(called + ": argument " + std::to_string(i + 1) + ": " + error.reason());
+                                   }
+                               }
                                return engine::toEngine(context, function(values));
                            });
 }

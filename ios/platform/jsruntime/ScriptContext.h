@@ -46,12 +46,15 @@ public:
     enum class EntryRun { Ran, Threw, NotRegistered };
     EntryRun runEntryModule(const std::string& name, const objc::Ref<foundation::NSDictionary>& properties);
 
-    // Calls the listeners of `event`, each with its own copy of `body`, and answers their results.
+    // Calls the listeners of `event`, each with its own copy of `body`, and answers their results as
+    // answers (engine::answerFromEngine: a string or a number, else null).
     std::vector<objc::id> emit(const std::string& event, const objc::Ref<foundation::NSDictionary>& body);
     std::size_t listenerCount(const std::string& event) const;
     std::vector<std::string> eventsWithListeners() const;
 
-    // host.modules[module][name](...args).
+    // host.modules[module][name](...args). The arguments are read within engine::fromEngine's limits;
+    // one that cannot be read refuses the call with an error to the script that names the function and
+    // the argument.
     void exposeFunction(const std::string& module, const std::string& name, Function function);
 
 private:

@@ -138,15 +138,12 @@ std::vector<std::string> AnalyticsApp::recognizedLinks() const {
     return {links_.begin(), links_.end()};
 }
 
-void AnalyticsApp::handleEventsForBackgroundURLSession(const std::string& identifier, CompletionHandler completionHandler) {
-    std::lock_guard lock(mutex_);
-    sessions_.insert_or_assign(identifier, std::move(completionHandler));
-}
-
-AnalyticsApp::CompletionHandler AnalyticsApp::backgroundSessionCompletionHandler(const std::string& identifier) const {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(identifier);
-    return it == sessions_.end() ? nullptr : it->second;
+bool AnalyticsApp::handleEventsForBackgroundURLSession(const std::string& identifier,
+                                                       const CompletionHandler& completionHandler) {
+    if (!identifier.starts_with(kBackgroundSessionPrefix)) return false;
+    // As the system would: after this event has been answered, on the main queue.
+    if (completionHandler) foundation::DispatchQueue::main().async([completionHandler] { (*completionHandler)(); });
+    return true;
 }
 
 }  // namespace services

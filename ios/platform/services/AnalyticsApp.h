@@ -17,7 +17,7 @@
 // (AnalyticsDelegateProxy) on the main queue, unless a switch turns it off.
 //
 // The client's own handling of what the proxy hands it is a small stand-in: it notes the links it
-// recognizes and keeps background-session completion handlers for its networking, which owns them.
+// recognizes, and its networking claims only the background sessions that it created itself.
 
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
@@ -26,7 +26,6 @@
 #include "services/AnalyticsOptions.h"
 
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -64,11 +63,15 @@ class AnalyticsApp : public objc::NSObject {
     // The links recognized so far, oldest first (the most recent ones only).
     std::vector<std::string> recognizedLinks() const;
 
-    // The networking's background sessions: the handler is kept, and called by the networking alone.
+    // The networking names every background session it creates with this prefix; a session of any
+    // other identifier belongs to someone else.
+    static constexpr const char* kBackgroundSessionPrefix = "analytics-client.";
+
+    // The networking's background sessions. Answers whether the session is the networking's own; only
+    // then does it take the completion handler. Its sessions have no transfers here, so the handler of
+    // one it takes is called once, from the main queue.
     using CompletionHandler = objc::Block<void()>;
-    void handleEventsForBackgroundURLSession(const std::string& identifier, CompletionHandler completionHandler);
-    // The handler kept for a session identifier, or null.
-    CompletionHandler backgroundSessionCompletionHandler(const std::string& identifier) const;
+    bool handleEventsForBackgroundURLSession(const std::string& identifier, const CompletionHandler& completionHandler);
 
 private:
     void recognize(const foundation::NSURL& link);
@@ -76,7 +79,6 @@ private:
     const Ref<AnalyticsOptions> options_;
     mutable std::mutex mutex_;
     std::deque<std::string> links_;
-    std::map<std::string, CompletionHandler> sessions_;
 };
 
 }  // namespace services

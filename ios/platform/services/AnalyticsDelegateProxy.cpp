@@ -1,5 +1,6 @@
 #include "AnalyticsDelegateProxy.h"
 
+#include "foundation/DispatchQueue.h"
 #include "foundation/NSNumber.h"
 #include "objc/Send.h"
 #include "uikit/UIApplicationDelegate.h"
@@ -34,6 +35,22 @@ bool orWithOriginal(bool clientAnswer, const Class& original, NSObject& self, co
     const Method* method = original.lookup(selector.name());
     bool chainAnswer = method && objc::callMethod(*method, self, selector, std::move(args)...);
     return clientAnswer || chainAnswer;
+}
+
+// The delegate's own handling of an event that the proxy passes on: the original chain's method, or,
+// where the chain has none, the target that the chain forwards it to, as a send reached it before the
+// proxy came. Answers false when neither handles the event.
+template <class... A>
+bool passOn(const Class& original, NSObject& self, const objc::Selector<void(A...)>& selector, A... args) {
+    if (const Method* method = original.lookup(selector.name())) {
+        objc::callMethod(*method, self, selector, std::move(args)...);
+        return true;
+    }
+    const Method* forwarding = original.lookup(sel::forwardingTargetForSelector.name());
+    objc::id target = forwarding ? objc::callMethod(*forwarding, self, sel::forwardingTargetForSelector, &selector) : nullptr;
+    if (!target || target.get() == &self || !objc::responds(target, selector)) return false;
+    objc::send(target, selector, std::move(args)...);
+    return true;
 }
 
 }  // namespace
@@ -93,12 +110,19 @@ const Class* AnalyticsDelegateProxy::install(const objc::id& delegate, Ref<Analy
                     Method::Function<void, ApplicationRef, Ref<NSString>, uikit::CompletionHandler>(
                         [&original, client](NSObject& self, ApplicationRef application, Ref<NSString> identifier,
                                             uikit::CompletionHandler completionHandler) {
-                            client->handleEventsForBackgroundURLSession(identifier ? identifier->str() : std::string(),
-                                                                        completionHandler);
-                            const auto& selector = sel::application_handleEventsForBackgroundURLSession_completionHandler;
-                            if (const Method* method = original.lookup(selector.name())) {
-                                objc::callMethod(*method, self, selector, std::move(application), std::move(identifier),
-                                                 std::move(completionHandler));
+                            if (client->handleEventsForBackgroundURLSession(identifier ? identifier->str() : std::string(),
+                                                                            completionHandler)) {
+                                return;
+                            }
+                            // Not the client's session: the delegate handles it as it did without the
+                            // proxy, with the same handler.
+                            if (passOn(original, self, sel::application_handleEventsForBackgroundURLSession_completionHandler,
+                                       std::move(application), std::move(identifier), completionHandler)) {
+                                return;
+                            }
+                            // Only the proxy offered this event, so only the proxy can answer it.
+                            if (completionHandler) {
+                                foundation::DispatchQueue::main().async([completionHandler] { (*completionHandler)(); });
                             }
                         }));
     proxy.registerClassPair();

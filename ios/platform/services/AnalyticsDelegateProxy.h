@@ -7,12 +7,19 @@
 //   application:openURL:sourceApplication:annotation:
 //   application:continueUserActivity:restorationHandler:
 //   application:handleEventsForBackgroundURLSession:completionHandler:
-// For each it first hands the event to the client (which answers false and never calls a restoration
-// handler; a background session's completion handler goes to the client's networking), then calls the
-// implementation that the delegate's original class chain itself has for the event, if it has one,
-// directly: never through forwarding, so an event that the chain only forwards stops at the proxy.
-// The boolean answer is the OR of both. A super send inside the original chain is bound to the class
-// that makes it, so it still goes where it went before, once.
+// For the three link events it first hands the event to the client (which answers false and never
+// calls a restoration handler), then calls the implementation that the delegate's original class chain
+// itself has for the event, if it has one, directly: never through forwarding, so a link event that the
+// chain only forwards stops at the proxy. The boolean answer is the OR of both. A super send inside the
+// original chain is bound to the class that makes it, so it still goes where it went before, once.
+//
+// A background URL session goes to the client's networking only when the networking created it (its
+// identifier starts with AnalyticsApp::kBackgroundSessionPrefix); the networking then calls the
+// completion handler once, from the main queue. Every other session goes on, with the same completion
+// handler, to the delegate's own handling: the original chain's method, else the target that the chain
+// forwards to, so the subscribers keep it as they would without the proxy. Should neither handle it,
+// the proxy calls the handler from the main queue, since only the proxy offered the event. No handler
+// stays uncalled because of the proxy, and none is called twice.
 //
 // The proxy is off when the application's Info.plist has either switch below as a number that is
 // false (absent, or not a number, counts as on), or when the client's options deactivate analytics

@@ -123,8 +123,11 @@ ErrorOr<std::string> SignInService::start(Listener listener) {
 bool SignInService::handleURL(const Ref<NSURL>& url) {
     if (!configuration_ || !url) return false;
     const NSURL& callback = *configuration_->callbackURL;
+    // The whole authority must be the configured one: a user info or a port that the callback URL does
+    // not have names another party's address.
     if (!foundation::equalsIgnoringASCIICase(url->scheme(), callback.scheme()) ||
-        !foundation::equalsIgnoringASCIICase(url->host(), callback.host())) {
+        url->percentEncodedUserInfo() != callback.percentEncodedUserInfo() ||
+        !foundation::equalsIgnoringASCIICase(url->host(), callback.host()) || url->port() != callback.port()) {
         return false;
     }
     // An encoded slash is no path separator: such a path is neither the callback nor its restart.

@@ -5,8 +5,8 @@
 // back to the application through the configured callback URL.
 //
 // The service accepts an incoming URL only while a sign-in that it started is in progress, and only
-// when the URL belongs to that sign-in: its callback (the callback URL's scheme, host and path, with
-// the sign-in's `state`) or its device-policy request to restart (the callback path followed by
+// when the URL belongs to that sign-in: its callback (the callback URL's scheme, user info, host, port
+// and path, scheme and host without regard to case, with the sign-in's `state`) or its device-policy request to restart (the callback path followed by
 // "/restart", with the same `state`). It declines every other URL. A callback ends the sign-in: with
 // success when it carries a `code`, else with failure and its `error`. A restart request keeps the
 // sign-in in progress. Starting a sign-in while one is in progress ends the earlier one as cancelled.

@@ -16,7 +16,7 @@ Ref<UpdatesController> UpdatesController::sharedController() {
     return *controller;
 }
 
-UpdatesController::UpdatesController(const foundation::NSBundle& bundle)
+UpdatesController::UpdatesController(const foundation::NSBundle& bundle, Build build)
     : configuration_(UpdatesConfiguration::fromBundle(bundle)),
       queue_(foundation::DispatchQueue::makeSerial("updates.start", foundation::QualityOfService::UserInitiated)) {
     using State = UpdatesConfiguration::State;
@@ -36,6 +36,11 @@ UpdatesController::UpdatesController(const foundation::NSBundle& bundle)
     const fs::path& folder = configuration_.launchAssetFolder();
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
         LOG(ERROR) << "Updates are off: the launch asset folder " << folder.string() << " is not a folder";
+        return;
+    }
+    if (build == Build::Debug) {
+        // A debug build runs the bundle it was built with, never an update.
+        LOG(INFO) << "Updates are off: this is a debug build of the application";
         return;
     }
     active_ = true;

@@ -4,9 +4,10 @@
 // the launch asset that the bundle is loaded from.
 //
 // It is inactive when its configuration (UpdatesConfiguration.h) is missing, switched off, incomplete
-// or malformed, or when it fails to initialize (the launch-asset folder names something that is not a
-// folder); the reason is logged once, at error level for a configuration that was refused. An inactive
-// controller never starts and has no launch asset.
+// or malformed, when it fails to initialize (the launch-asset folder names something that is not a
+// folder), or in a debug build of the application (built with CMAKE_BUILD_TYPE Debug); the reason is
+// logged once, at error level for a configuration that was refused. An inactive controller never
+// starts and has no launch asset.
 //
 // An active controller starts once: on a private serial queue it picks the configured launch asset
 // when it is a regular file that still lies inside its folder, else none, and then reports on the
@@ -44,8 +45,16 @@ class UpdatesController : public objc::NSObject {
     // The process's controller, made from the main bundle on first use.
     static Ref<UpdatesController> sharedController();
 
-    // A controller for the app package of `bundle`.
-    explicit UpdatesController(const foundation::NSBundle& bundle);
+    // Whether the application is a debug build, which never runs updates.
+    enum class Build { Release, Debug };
+#ifdef TARNWICK_DEBUG_BUILD
+    static constexpr Build kThisBuild = Build::Debug;
+#else
+    static constexpr Build kThisBuild = Build::Release;
+#endif
+
+    // A controller for the app package of `bundle`, in a build of kind `build`.
+    explicit UpdatesController(const foundation::NSBundle& bundle, Build build = kThisBuild);
 
     bool isActive() const { return active_; }
     const UpdatesConfiguration& configuration() const { return configuration_; }

@@ -32,10 +32,15 @@ std::function<void()> reloadCommandHandler() {
     return reloadSlot();
 }
 
+RunLoop::Handler::Handler(std::string name, std::shared_ptr<Transcript> transcript, std::shared_ptr<PendingHandlers> pending)
+    : name_(std::move(name)), transcript_(std::move(transcript)), pending_(std::move(pending)) {}
+
 void RunLoop::Handler::called(std::string_view result) {
     int expected = Pending;
     if (state_.compare_exchange_strong(expected, Called)) {
         transcript_->os(name_ + " " + std::string(result));
+        // Its own state still answers a second call; the run loop has nothing more to report of it.
+        pending_->remove(*this);
     } else if (expected == Called) {
         transcript_->os(name_ + " called again");
     }
@@ -45,6 +50,38 @@ void RunLoop::Handler::called(std::string_view result) {
 void RunLoop::Handler::reportIfNeverCalled() {
     int expected = Pending;
     if (state_.compare_exchange_strong(expected, ReportedNeverCalled)) transcript_->os(name_ + " never called");
+}
+
+void RunLoop::PendingHandlers::add(const std::shared_ptr<Handler>& handler) {
+    std::lock_guard lock(mutex_);
+    handler->entry_ = handlers_.insert(handlers_.end(), handler);
+    handler->listed_ = true;
+}
+
+void RunLoop::PendingHandlers::remove(Handler& handler) {
+    std::shared_ptr<Handler> leaving;  // let go outside the lock
+    std::lock_guard lock(mutex_);
+    if (!handler.listed_) return;
+    handler.listed_ = false;
+    leaving = std::move(*handler.entry_);
+    handlers_.erase(handler.entry_);
+}
+
+std::vector<std::shared_ptr<RunLoop::Handler>> RunLoop::PendingHandlers::takeAll() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<Handler>> all;
+    all.reserve(handlers_.size());
+    for (auto& handler : handlers_) {
+        handler->listed_ = false;
+        all.push_back(std::move(handler));
+    }
+    handlers_.clear();
+    return all;
+}
+
+std::size_t RunLoop::PendingHandlers::count() const {
+    std::lock_guard lock(mutex_);
+    return handlers_.size();
 }
 
 RunLoop::RunLoop(Ref<UIApplication> application, std::shared_ptr<Transcript> transcript)
@@ -112,8 +149,8 @@ void RunLoop::lifeCycle(std::string_view event, const objc::Selector<void(Applic
 }
 
 std::shared_ptr<RunLoop::Handler> RunLoop::track(std::string name) {
-    auto handler = std::make_shared<Handler>(std::move(name), transcript_);
-    handlers_.push_back(handler);
+    auto handler = std::make_shared<Handler>(std::move(name), transcript_, pending_);
+    pending_->add(handler);
     return handler;
 }
 
@@ -143,7 +180,7 @@ void RunLoop::terminate() {
     lifeCycle("resignActive", sel::applicationWillResignActive);
     lifeCycle("enterBackground", sel::applicationDidEnterBackground);
     lifeCycle("terminate", sel::applicationWillTerminate);
-    for (const auto& handler : handlers_) handler->reportIfNeverCalled();
+    for (const auto& handler : pending_->takeAll()) handler->reportIfNeverCalled();
 }
 
 void RunLoop::deliver(const OSEvent& event) {

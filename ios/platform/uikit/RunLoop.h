@@ -16,7 +16,9 @@
 #include <atomic>
 #include <functional>
 #include <iosfwd>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,22 +34,47 @@ public:
     // Runs the whole stream: launch, every line, termination. Answers UIApplicationMain's status, 0.
     int run(std::istream& events);
 
+    class PendingHandlers;
+
     // A completion or restoration handler handed to the delegate. It prints its line the first time it
     // is called, from whatever thread; a later call only says so. One that is never called says so at
-    // termination.
+    // termination. Until its first call it stands in its run loop's list of pending handlers, which
+    // owns it; once called it leaves the list, and only the block that calls it keeps it.
     class Handler {
     public:
-        Handler(std::string name, std::shared_ptr<Transcript> transcript)
-            : name_(std::move(name)), transcript_(std::move(transcript)) {}
+        Handler(std::string name, std::shared_ptr<Transcript> transcript, std::shared_ptr<PendingHandlers> pending);
         void called(std::string_view result);
         void reportIfNeverCalled();
 
     private:
+        friend class PendingHandlers;
         enum State { Pending, Called, ReportedNeverCalled };
         const std::string name_;  // "EVENT completion" or "continueUserActivity restoration"
         const std::shared_ptr<Transcript> transcript_;
+        const std::shared_ptr<PendingHandlers> pending_;
         std::atomic<int> state_{Pending};
+        std::list<std::shared_ptr<Handler>>::iterator entry_;  // in pending_, while listed (under its lock)
+        bool listed_ = false;                                  // under pending_'s lock
     };
+
+    // The handlers handed out and not called yet, in the order they were handed out. A handler leaves
+    // at its first call, from any thread, so what the list holds is bounded by the handlers still
+    // pending, not by the length of the session.
+    class PendingHandlers {
+    public:
+        void add(const std::shared_ptr<Handler>& handler);
+        void remove(Handler& handler);
+        // Empties the list and answers what it held, oldest first.
+        std::vector<std::shared_ptr<Handler>> takeAll();
+        std::size_t count() const;
+
+    private:
+        mutable std::mutex mutex_;
+        std::list<std::shared_ptr<Handler>> handlers_;
+    };
+
+    // The handlers handed out and not called yet.
+    std::size_t pendingHandlerCount() const { return pending_->count(); }
 
 private:
     void launch(const Ref<NSDictionary>& options);
@@ -66,7 +93,7 @@ private:
 
     const Ref<UIApplication> application_;
     const std::shared_ptr<Transcript> transcript_;
-    std::vector<std::shared_ptr<Handler>> handlers_;  // in the order they were handed out
+    const std::shared_ptr<PendingHandlers> pending_ = std::make_shared<PendingHandlers>();
 };
 
 // The handler of the runtime's reload command, or null when none is installed.

@@ -67,10 +67,27 @@ __attribute__((constructor(OBJC_LOAD_PRIORITY_CLASSES - 1))) void installTermina
     std::set_terminate(terminateOnUncaughtException);
 }
 
+// The platform's log lines go to standard error, every level, in one format, whatever the environment
+// says: glog takes its defaults from GLOG_* variables, which could otherwise drop lines that the system
+// must write or send them to standard output, into the transcript. Set while the executable loads, so
+// that load-time code logs the same way.
+__attribute__((constructor(OBJC_LOAD_PRIORITY_CLASSES - 1))) void configureLogging() {
+    FLAGS_logtostderr = true;
+    FLAGS_logtostdout = false;
+    FLAGS_alsologtostderr = false;
+    FLAGS_colorlogtostderr = false;
+    FLAGS_colorlogtostdout = false;
+    FLAGS_stderrthreshold = google::GLOG_INFO;
+    FLAGS_minloglevel = google::GLOG_INFO;
+    FLAGS_log_prefix = true;
+    FLAGS_log_year_in_prefix = true;
+    FLAGS_log_utc_time = false;
+    FLAGS_v = 0;
+}
+
 void initializeLogging(int argc, char* argv[]) {
     static std::once_flag once;
     std::call_once(once, [&] {
-        FLAGS_logtostderr = true;
         if (google::IsGoogleLoggingInitialized()) return;
         // glog keeps the pointer it is given, so it gets a copy that lives as long as the process.
         static const std::string programName = argc > 0 && argv && argv[0] ? argv[0] : "Tarnwick";
