@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "FileContents.h"
+
 #include "NSArray.h"
 #include "NSData.h"
 #include "NSNumber.h"
@@ -110,15 +112,13 @@ ErrorOr<objc::id> PropertyList::parse(const std::string& bytes, const std::strin
 }
 
 PropertyList::Result PropertyList::readDictionary(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return {nullptr, {PropertyListFailure::Missing, path + ": no such file"}};
-    if (std::filesystem::is_directory(path, ec)) return {nullptr, {PropertyListFailure::Unreadable, path + ": is a folder"}};
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {nullptr, {PropertyListFailure::Unreadable, path + ": cannot be read: " + std::strerror(errno)}};
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad()) return {nullptr, {PropertyListFailure::Unreadable, path + ": cannot be read"}};
-    auto parsed = parse(contents.str(), path);
+    FileFailure failure = FileFailure::Unreadable;
+    auto contents = readFileContents(path, kMaximumFileSize, &failure);
+    if (contents.isError()) {
+        auto kind = failure == FileFailure::Missing ? PropertyListFailure::Missing : PropertyListFailure::Unreadable;
+        return {nullptr, {kind, path + ": " + contents.error().message}};
+    }
+    auto parsed = parse(contents.value(), path);
     if (parsed.isError()) return {nullptr, {PropertyListFailure::Unreadable, parsed.error().message}};
     auto dictionary = objc::cast<NSDictionary>(parsed.value());
     if (!dictionary) return {nullptr, {PropertyListFailure::NotDictionary, path + ": the root is not a dictionary"}};

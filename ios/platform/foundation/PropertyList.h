@@ -1,11 +1,13 @@
 #pragma once
 
 // Property-list reading (XML and binary). A read that must give a dictionary tells apart a missing
-// file, a file that cannot be read or parsed, and a root that is not a dictionary.
+// file, a file that cannot be read or parsed, and a root that is not a dictionary. Only a regular file
+// within kMaximumFileSize is read (see FileContents.h).
 
 #include "ErrorOr.h"
 #include "NSDictionary.h"
 
+#include <cstdint>
 #include <string>
 
 namespace foundation {
@@ -19,6 +21,9 @@ struct PropertyListError {
 
 class PropertyList {
 public:
+    // A larger file is refused unread; configuration files are a few kilobytes.
+    static constexpr std::uint64_t kMaximumFileSize = 16 * 1024 * 1024;
+
     struct Result {
         Ref<NSDictionary> dictionary;  // null on failure
         PropertyListError error;       // meaningful only on failure

@@ -7,6 +7,7 @@
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/ErrorOr.h"
+#include "foundation/FileContents.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSString.h"
 #include "foundation/NSUserActivity.h"
@@ -57,15 +58,11 @@ foundation::ErrorOr<std::string> readBundle(const NSURL& url) {
     if (!url.isFileURL()) {
         return foundation::Error{"Unable to load the bundle at " + url.absoluteString() + ": only file URLs can be read"};
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(url.path(), error)) {
-        return foundation::Error{"Unable to load the bundle at " + url.absoluteString() + ": no such file"};
+    auto contents = foundation::readFileContents(url.path(), kMaximumBundleSize);
+    if (contents.isError()) {
+        return foundation::Error{"Unable to load the bundle at " + url.absoluteString() + ": " + contents.error().message};
     }
-    std::ifstream file(url.path(), std::ios::binary);
-    if (!file.is_open()) {
-        return foundation::Error{"Unable to load the bundle at " + url.absoluteString() + ": the file cannot be read"};
-    }
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return contents.release();
 }
 
 // The bundle's initial URL: the launch URL, else the page URL of a web-browsing launch activity.
