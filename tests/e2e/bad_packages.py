@@ -123,8 +123,8 @@ def file_cases():
     # The three property lists, broken as files.
     broken_file = {
         missing: "no such file", empty: "not a property list", folder: "is a folder",
-        unreadable: "cannot be read", truncated: "not a valid", link_to_device: "is not a regular file",
-        dangling_link: "no such file", link_loop: "no such file", sparse: "is larger than 16777216 bytes",
+        unreadable: "cannot be read", truncated: "not a valid", link_to_device: "not a regular file",
+        dangling_link: "no such file", link_loop: "no such file", sparse: "larger than 16777216 bytes",
     }
     for breakage, reason in broken_file.items():
         cases.append((INFO, breakage, RUNS_ON, [INFO_ERROR, "Info.plist: " + reason]))

@@ -11,7 +11,13 @@ A case NAME in the cases folder is made of:
 A session line that begins with "#wait " is not sent: it holds a regular expression, and the next
 lines are sent only once a transcript line matches it. Its named groups become variables, which
 later session lines and the expected transcript use as ${name}: so a session can answer with a value
-that the app made up (a sign-in's state, say).
+that the app made up (a sign-in's state, say). A session line "#run COMMAND" is not sent either: the
+shell command runs in the package copy's folder (after the lines before it were answered, when a
+#wait precedes it), to change the package while the app runs.
+
+Large inputs are made here rather than kept in files: ${repeat COUNT "TEXT"} in a session line, in
+the expected transcript or in an overlay file named X.expand (written as X) stands for TEXT, a JSON
+string, repeated COUNT times.
 
 The app package is copied to a temporary folder (with the overlay applied) and its executable is run
 there, so a case never changes the built package.
@@ -19,6 +25,7 @@ there, so a case never changes the built package.
 
 import argparse
 import difflib
+import json
 import os
 import re
 import shutil
@@ -32,9 +39,16 @@ EXECUTABLE = "Tarnwick"
 REMOVE_SUFFIX = ".remove"
 TIMEOUT_SECONDS = 60
 WAIT_DIRECTIVE = "#wait "
+RUN_DIRECTIVE = "#run "
+EXPAND_SUFFIX = ".expand"
 VARIABLE = re.compile(r"\$\{([A-Za-z_][A-Za-z0-9_]*)\}")
 # A sanitizer's report on standard error fails a case even where the case expects a failure status.
 SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: \w+Sanitizer|^SUMMARY: \w+Sanitizer|: runtime error: ", re.MULTILINE)
+REPEAT = re.compile(r'\$\{repeat (\d+) ("(?:[^"\\]|\\.)*")\}')
+
+
+def expand(text):
+    return REPEAT.sub(lambda m: json.loads(m.group(2)) * int(m.group(1)), text)
 
 
 def read_text(path):
@@ -57,6 +71,9 @@ def apply_overlay(overlay, package):
                     os.remove(target)
                 else:
                     raise SystemExit(f"overlay {source}: nothing to remove at {target}")
+            elif name.endswith(EXPAND_SUFFIX):
+                with open(os.path.join(target_folder, name[: -len(EXPAND_SUFFIX)]), "w", encoding="utf-8") as f:
+                    f.write(expand(read_text(source)))
             else:
                 shutil.copyfile(source, os.path.join(target_folder, name))
 
@@ -91,7 +108,7 @@ class Result:
         self.returncode, self.stdout, self.stderr = returncode, stdout, stderr
 
 
-def run_interactive(executable, cwd, lines, variables):
+def run_interactive(executable, cwd, package, lines, variables):
     """Feeds the session a line at a time, holding back after each #wait until the transcript matches."""
     process = subprocess.Popen([executable], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                cwd=cwd)
@@ -112,6 +129,9 @@ def run_interactive(executable, cwd, lines, variables):
     consumed = 0
     try:
         for line in lines:
+            if line.startswith(RUN_DIRECTIVE):
+                subprocess.run(line[len(RUN_DIRECTIVE):].rstrip("\n"), shell=True, cwd=package, check=True)
+                continue
             if line.startswith(WAIT_DIRECTIVE):
                 pattern = re.compile(line[len(WAIT_DIRECTIVE):].rstrip("\n"))
                 with changed:
@@ -150,7 +170,7 @@ def main():
     case = os.path.abspath(args.case)
     name = os.path.basename(case)
     session = case + ".jsonl"
-    expected = read_text(case + ".expected")
+    expected = expand(read_text(case + ".expected"))
     status = expected_status(case)
     needed_in_stderr = []
     if os.path.exists(case + ".stderr"):
@@ -166,19 +186,18 @@ def main():
         if os.path.isdir(case + ".package"):
             apply_overlay(case + ".package", package)
         with open(session, encoding="utf-8") as f:
-            lines = f.read().splitlines(keepends=True)
+            lines = [expand(line) for line in f.read().splitlines(keepends=True)]
         variables = {}
-        if any(line.startswith(WAIT_DIRECTIVE) for line in lines):
-            result = run_interactive(os.path.join(package, EXECUTABLE), work, lines, variables)
+        if any(line.startswith((WAIT_DIRECTIVE, RUN_DIRECTIVE)) for line in lines):
+            result = run_interactive(os.path.join(package, EXECUTABLE), work, package, lines, variables)
         else:
-            with open(session, "rb") as stdin:
-                try:
-                    result = subprocess.run([os.path.join(package, EXECUTABLE)], stdin=stdin, capture_output=True,
-                                            cwd=work, timeout=TIMEOUT_SECONDS)
-                except subprocess.TimeoutExpired as timeout:
-                    print(f"{name}: no end after {TIMEOUT_SECONDS} s")
-                    print((timeout.stderr or b"").decode("utf-8", "replace"))
-                    return 1
+            try:
+                result = subprocess.run([os.path.join(package, EXECUTABLE)], input="".join(lines).encode("utf-8"),
+                                        capture_output=True, cwd=work, timeout=TIMEOUT_SECONDS)
+            except subprocess.TimeoutExpired as timeout:
+                print(f"{name}: no end after {TIMEOUT_SECONDS} s")
+                print((timeout.stderr or b"").decode("utf-8", "replace"))
+                return 1
 
     stdout = result.stdout.decode("utf-8", "replace")
     stderr = result.stderr.decode("utf-8", "replace")
@@ -189,7 +208,10 @@ def main():
     expected = substitute(expected, variables)
     failures = []
     if stdout != expected:
-        diff = difflib.unified_diff(expected.splitlines(keepends=True), stdout.splitlines(keepends=True),
+        def shown(text):
+            # A generated line may be megabytes long: the diff shows its start and its length.
+            return [l if len(l) <= 1000 else l[:1000] + f"... ({len(l)} characters)\n" for l in text.splitlines(keepends=True)]
+        diff = difflib.unified_diff(shown(expected), shown(stdout),
                                     fromfile=name + ".expected", tofile=name + " (standard output)")
         failures.append("the transcript differs:\n" + "".join(diff))
     for line in needed_in_stderr:

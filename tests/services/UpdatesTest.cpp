@@ -21,6 +21,8 @@
 #include "objc/Send.h"
 #include "uikit/UIApplication.h"
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -302,6 +304,75 @@ TEST(UpdatesControllerTest, StartsOffTheMainThreadAndReportsOnTheMainQueue) {
     EXPECT_TRUE(weak.expired());
     controller->start();
     DispatchQueue::main().runUntilIdle();
+}
+
+// Downloaded content is checked at every read, on the file that was opened: whatever replaced the
+// asset or a folder on its way since the start, a link is never followed.
+TEST(UpdatesControllerTest, ReadsItsLaunchAssetWithoutFollowingLinksAndFallsBackToTheEmbeddedBundle) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& package, const fs::path& outside)> swap;
+        const char* text;  // what the bridge gets
+        const char* refusal;  // the end of the logged reason, or null
+    };
+    const Case cases[] = {
+        {"unchanged", [](const fs::path&, const fs::path&) {}, "// launch asset", nullptr},
+        {"asset swapped for a link outside",
+         [](const fs::path& package, const fs::path& outside) {
+             fs::remove(package / "updates/current/app.jsbundle");
+             fs::create_symlink(outside / "evil.jsbundle", package / "updates/current/app.jsbundle");
+         },
+         "// embedded", "updates/current/app.jsbundle: a symbolic link"},
+        {"asset swapped for a link inside its folder",
+         [](const fs::path& package, const fs::path&) {
+             fs::rename(package / "updates/current/app.jsbundle", package / "updates/current/real.jsbundle");
+             fs::create_symlink("real.jsbundle", package / "updates/current/app.jsbundle");
+         },
+         "// embedded", "updates/current/app.jsbundle: a symbolic link"},
+        {"folder swapped for a link",
+         [](const fs::path& package, const fs::path& outside) {
+             fs::remove_all(package / "updates/current");
+             fs::create_directory_symlink(outside, package / "updates/current");
+         },
+         "// embedded", "updates/current: a symbolic link"},
+        {"asset swapped for a folder",
+         [](const fs::path& package, const fs::path&) {
+             fs::remove(package / "updates/current/app.jsbundle");
+             fs::create_directory(package / "updates/current/app.jsbundle");
+         },
+         "// embedded", "updates/current/app.jsbundle: a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackageFolder package;
+        TempFolder outside;
+        outside.write("evil.jsbundle", "OUTSIDE");
+        outside.write("app.jsbundle", "OUTSIDE");
+        package.write("updates/current/app.jsbundle", "// launch asset");
+        package.write("main.jsbundle", "// embedded");
+        package.writePlist("Updates.plist", enabled("updates", "current/app.jsbundle"));
+        auto controller = objc::make<UpdatesController>(*package.bundle());
+        controller->start();
+        DispatchQueue::main().runUntilIdle();
+        Ref<foundation::NSURL> asset = controller->launchAssetURL();
+        ASSERT_TRUE(asset);
+
+        c.swap(package.path(), outside.path());
+        LogCapture log;
+        auto source = controller->sourceFor(*asset);
+        ASSERT_TRUE(source && !source->isError());
+        EXPECT_EQ(source->value().text, c.text);
+        if (c.refusal) {
+            EXPECT_EQ(source->value().url->path(), (package.path() / "main.jsbundle").string());
+            EXPECT_THAT(log.lines(), testing::ElementsAre(testing::AllOf(testing::StartsWith("E Updates: the launch asset is refused: "),
+                                                                         HasSubstr(std::string(c.refusal) + "; loading the app package's main.jsbundle instead"))));
+        } else {
+            EXPECT_EQ(source->value().url->path(), asset->path());
+        }
+        // Any other location is not the controller's to read.
+        EXPECT_FALSE(controller->sourceFor(*foundation::NSURL::fileURLWithPath((package.path() / "main.jsbundle").string())));
+    }
 }
 
 TEST(UpdatesControllerTest, WithoutItsLaunchAssetReportsFailureAndHasNoLocation) {

@@ -171,6 +171,90 @@ TEST(EventStream, BadLinesNameWhatIsWrong) {
     }
 }
 
+std::string repeated(std::string_view text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+// Outside input that the JSON library refuses by raising, and nesting without end, give error lines.
+TEST(EventStream, NumbersBeyondADoubleAndDeepNestingAreBadLines) {
+    const std::string nines(400, '9');
+    const std::string deep = repeated("[", 20000) + repeated("]", 20000);
+    struct Case {
+        std::string line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {R"({"event":"remoteNotification","payload":{"n":1e400}})", R"("payload.n" is a number out of range)"},
+        {R"({"event":"remoteNotification","payload":{"list":[1,{"x":[0,-1e309]}]}})",
+         R"("payload.list[1].x[1]" is a number out of range)"},
+        {R"({"event":"openURL","url":"tarnwick://a","options":{"n":)" + nines + "}}", R"("options.n" is a number out of range)"},
+        {R"({"event":)" + nines + "}", R"("event" is a number out of range)"},
+        {"1e400", "not JSON (a number out of range)"},
+        {R"({"event":"remoteNotification","payload":{"a":)" + deep + "}}", R"("payload" is nested deeper than 256 levels)"},
+        {deep, "the line is nested deeper than 256 levels"},
+        {R"({"event":"remoteNotification","payload":)" + repeated(R"({"a":)", 20000) + "1" + repeated("}", 20001),
+         R"("payload" is nested deeper than 256 levels)"},
+    };
+    for (const Case& c : cases) {
+        auto event = parseEventLine(c.line);
+        ASSERT_TRUE(event.isError()) << c.line.substr(0, 80);
+        EXPECT_EQ(event.error().message, c.reason) << c.line.substr(0, 80);
+    }
+}
+
+TEST(EventStream, NestingUpToTheLimitIsRead) {
+    // The line's object is the first level, the payload the second.
+    const int inner = 256 - 2;
+    std::string line = R"({"event":"remoteNotification","payload":{"a":)" + repeated("[", inner) + "7" + repeated("]", inner) + "}}";
+    OSEvent event = parsed(line);
+    ASSERT_TRUE(event.payload);
+    objc::id value = event.payload->objectForKey("a");
+    for (int level = 0; level < inner; ++level) {
+        auto array = objc::cast<NSArray>(value);
+        ASSERT_TRUE(array && array->count() == 1) << level;
+        value = array->objectAtIndex(0);
+    }
+    EXPECT_EQ(objc::cast<NSNumber>(value)->integerValue(), 7);
+
+    auto deeper = parseEventLine(R"({"event":"remoteNotification","payload":{"a":)" + repeated("[", inner + 1) +
+                                 repeated("]", inner + 1) + "}}");
+    ASSERT_TRUE(deeper.isError());
+    EXPECT_EQ(deeper.error().message, R"("payload" is nested deeper than 256 levels)");
+}
+
+// A rejected value is quoted short, and a rejected URL never shows its query or fragment.
+TEST(EventStream, RejectedValuesAreQuotedShortAndWithoutSecrets) {
+    const std::string longName(300, 'e');
+    const std::string accents = repeated("\u00e9", 250);
+    struct Case {
+        std::string line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {R"({"event":"openURL","url":"tarnwick://signin/callback?state=S&code=SECRET x"})",
+         R"("url" is not a valid absolute URL: "tarnwick://signin/callback" (query left out))"},
+        {R"({"event":"openURL","url":"tarnwick://a b#code=SECRET"})",
+         R"("url" is not a valid absolute URL: "tarnwick://a b" (fragment left out))"},
+        {R"({"event":"openURL","url":"a b?x#y?z"})", R"("url" is not a valid absolute URL: "a b" (query and fragment left out))"},
+        {R"({"event":"openURL","url":"#only"})", R"("url" is not a valid absolute URL: "" (fragment left out))"},
+        {R"({"event":")" + longName + "\"}", "unknown event \"" + std::string(200, 'e') + "\" (cut at 200 characters)"},
+        // Characters, not bytes: each of these is two bytes of UTF-8.
+        {R"({"event":")" + accents + "\"}", "unknown event \"" + repeated("\u00e9", 200) + "\" (cut at 200 characters)"},
+        {R"({"event":"openURL","url":"x )" + std::string(500, 'u') + "?code=SECRET\"}",
+         R"("url" is not a valid absolute URL: "x )" + std::string(198, 'u') + R"(" (cut at 200 characters; query left out))"},
+        {R"({"event":"openURL","url":")" + std::string(200, 'u') + "\"}",
+         R"("url" is not a valid absolute URL: ")" + std::string(200, 'u') + "\""},
+    };
+    for (const Case& c : cases) {
+        auto event = parseEventLine(c.line);
+        ASSERT_TRUE(event.isError()) << c.line;
+        EXPECT_EQ(event.error().message, c.reason) << c.line;
+        EXPECT_EQ(event.error().message.find("SECRET"), std::string::npos);
+    }
+}
+
 TEST(EventStream, ABadLaunchLineIsStillKnownAsALaunch) {
     std::optional<OSEventKind> named;
     EXPECT_TRUE(parseEventLine(R"({"event":"launch","options":{"url":"bad url"}})", &named).isError());

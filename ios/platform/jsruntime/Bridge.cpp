@@ -7,9 +7,9 @@
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/ErrorOr.h"
-#include "foundation/FileContents.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSString.h"
+#include "foundation/OpenedFile.h"
 #include "foundation/NSUserActivity.h"
 #include "objc/NSException.h"
 #include "objc/Send.h"
@@ -20,10 +20,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace jsruntime {
 
@@ -54,15 +54,43 @@ void requireMainThread(const char* what) {
     }
 }
 
-foundation::ErrorOr<std::string> readBundle(const NSURL& url) {
-    if (!url.isFileURL()) {
-        return foundation::Error{"Unable to load the bundle at " + url.absoluteString() + ": only file URLs can be read"};
+Bridge::SourceReader& sourceReaderSlot() {
+    static auto* reader = new Bridge::SourceReader;
+    return *reader;
+}
+
+foundation::ErrorOr<Bridge::Source> readBundle(const Ref<NSURL>& url) {
+    if (!url->isFileURL()) {
+        return foundation::Error{"Unable to load the bundle at " + url->absoluteString() + ": only file URLs can be read"};
     }
-    auto contents = foundation::readFileContents(url.path(), kMaximumBundleSize);
-    if (contents.isError()) {
-        return foundation::Error{"Unable to load the bundle at " + url.absoluteString() + ": " + contents.error().message};
+    auto refused = [&] {
+        std::error_code error;
+        bool exists = std::filesystem::is_regular_file(url->path(), error);
+        return foundation::Error{"Unable to load the bundle at " + url->absoluteString() +
+                                 (exists ? ": the file cannot be read" : ": no such file")};
+    };
+    auto opened = foundation::OpenedFile::open(url->path());
+    if (opened.isError()) return refused();
+    struct stat status {};
+    if (fstat(opened.value().descriptor(), &status) == 0 && static_cast<std::uint64_t>(status.st_size) > kMaximumBundleSize) {
+        return foundation::Error{"Unable to load the bundle at " + url->absoluteString() + ": the file is larger than " +
+                                 std::to_string(kMaximumBundleSize) + " bytes"};
     }
-    return contents.release();
+    auto text = opened.value().readAll(kMaximumBundleSize);
+    if (text.isError()) return refused();
+    return Bridge::Source{text.release(), url};
+}
+
+foundation::ErrorOr<Bridge::Source> readSource(const Ref<NSURL>& url) {
+    Bridge::SourceReader reader;
+    {
+        std::lock_guard lock(setupMutex);
+        reader = sourceReaderSlot();
+    }
+    if (reader) {
+        if (auto source = reader(*url)) return std::move(*source);
+    }
+    return readBundle(url);
 }
 
 // The bundle's initial URL: the launch URL, else the page URL of a web-browsing launch activity.
@@ -103,6 +131,11 @@ private:
 void Bridge::setModuleSetup(ModuleSetup setup) {
     std::lock_guard lock(setupMutex);
     moduleSetupSlot() = std::move(setup);
+}
+
+void Bridge::setSourceReader(SourceReader reader) {
+    std::lock_guard lock(setupMutex);
+    sourceReaderSlot() = std::move(reader);
 }
 
 void Bridge::addCreationObserver(CreationObserver observer) {
@@ -178,11 +211,11 @@ void Bridge::setUp() {
     modules_ = setup ? setup(*this) : nullptr;
 
     if (!bundleURL_) return fail(kNoBundleURLMessage);
-    auto source = readBundle(*bundleURL_);
+    auto source = readSource(bundleURL_);
     if (source.isError()) return fail(source.error().message);
 
     std::shared_ptr<ScriptContext> context = context_;
-    if (!context->evaluate(source.value(), bundleURL_->absoluteString())) return;
+    if (!context->evaluate(source.value().text, source.value().url->absoluteString())) return;
     // The bundle may have caused another set-up while it ran; that one ran the entry modules.
     if (context != context_) return;
     loaded_ = true;

@@ -10,7 +10,8 @@
 //   2. makes a new engine context with the bundle's host API, dropping the previous one with every
 //      entry module and listener that the bundle had registered;
 //   3. runs the native-module set-up (setModuleSetup) and keeps its result until the next set-up;
-//   4. reads the bundle at its location (a file URL) and runs it, with the URL as source URL;
+//   4. reads the bundle at its location (a file URL, opened once and read whole, or through the source
+//      reader that claims the location) and runs it, with the URL it was read from as source URL;
 //   5. runs the entry module of every root view on the bridge.
 // No location, an unreadable bundle, and a bundle that does not parse or throws are fatal errors
 // (FatalError.h), after which the bridge stays unloaded until a later set-up succeeds. An entry module
@@ -24,6 +25,7 @@
 #include "BridgeDelegate.h"
 #include "BridgeModules.h"
 
+#include "foundation/ErrorOr.h"
 #include "foundation/NSDictionary.h"
 #include "foundation/NSURL.h"
 #include "objc/NSObject.h"
@@ -32,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,19 @@ class Bridge : public objc::NSObject {
     // bundle first runs. Process-wide; observers are called on the main thread, in the order added.
     using CreationObserver = std::function<void(const Ref<Bridge>& bridge)>;
     static void addCreationObserver(CreationObserver observer);
+
+    // A bundle's source as read: its text, and the URL it was read from (the script's source URL).
+    struct Source {
+        std::string text;
+        Ref<NSURL> url;
+    };
+    // Reads the source at a location in place of the bridge's own reading of the file, for a layer
+    // that must open its files its own way (the update component opens downloaded content without
+    // following links, at every read). It answers nullopt for a location that is not its own, an error
+    // that the set-up reports as fatal, or the source, which may come from another file. Process-wide;
+    // called on the main thread.
+    using SourceReader = std::function<std::optional<foundation::ErrorOr<Source>>(const NSURL& url)>;
+    static void setSourceReader(SourceReader reader);
 
     // Makes a bridge and sets it up. `launchOptions` answer the bundle's host.initialURL().
     static Ref<Bridge> bridgeWithDelegate(const objc::id& delegate, Ref<NSDictionary> launchOptions);

@@ -86,6 +86,8 @@ void AnalyticsApp::configureWithBundle(const Ref<NSBundle>& bundle) {
         // The reader's message names the path and the fault, never the file's contents.
         fail("The default app cannot be configured: '" + fileName + "' is not a dictionary (" + read.error.message + ").");
     }
+    // Keys are no credentials; the refused values themselves are never shown.
+    for (const std::string& key : read.refused) LOG(WARNING) << PropertyList::refusedValueMessage(fileName, key);
     auto options = AnalyticsOptions::fromDictionary(*read.dictionary);
     // The file's dictionary holds the credentials in the clear: let it go at once.
     read.dictionary.reset();

@@ -53,6 +53,9 @@ UpdatesConfiguration UpdatesConfiguration::fromBundle(const foundation::NSBundle
     if (!enabledNumber->boolValue()) return {State::SwitchedOff, std::string(kFile) + " switches updates off"};
 
     auto text = [&](const char* key, std::string& out) -> std::optional<UpdatesConfiguration> {
+        if (std::find(read.refused.begin(), read.refused.end(), key) != read.refused.end()) {
+            return UpdatesConfiguration(State::Malformed, std::string(kFile) + ": " + key + " holds a NUL character");
+        }
         objc::id value = entries.objectForKey(key);
         if (!value) return UpdatesConfiguration(State::Incomplete, std::string(kFile) + " has no " + key);
         auto string = objc::cast<foundation::NSString>(value);
@@ -80,6 +83,7 @@ UpdatesConfiguration UpdatesConfiguration::fromBundle(const foundation::NSBundle
     }
 
     UpdatesConfiguration configuration(State::Usable, {});
+    configuration.package_ = std::move(package);
     configuration.folder_ = std::move(folder);
     configuration.asset_ = std::move(asset);
     return configuration;

@@ -67,6 +67,12 @@ void UpdatesController::start() {
         }
         start_ = Start::Running;
     }
+    // From now on every bridge that reads the launch asset reads it through this controller.
+    jsruntime::Bridge::setSourceReader([weak = objc::Weak<UpdatesController>(self<UpdatesController>())](const foundation::NSURL& url)
+                                           -> std::optional<foundation::ErrorOr<jsruntime::Bridge::Source>> {
+        auto controller = weak.lock();
+        return controller ? controller->sourceFor(url) : std::nullopt;
+    });
     queue_->async([self = self<UpdatesController>()] {
         self->pickLaunchAsset();
         foundation::DispatchQueue::main().async([self] {
@@ -81,15 +87,49 @@ void UpdatesController::start() {
     });
 }
 
+foundation::ErrorOr<foundation::OpenedFile> UpdatesController::openLaunchAsset() const {
+    const fs::path& asset = configuration_.launchAssetPath();
+    auto opened = foundation::OpenedFile::openBeneath(configuration_.packagePath().string(),
+                                                      asset.lexically_relative(configuration_.packagePath()).string());
+    if (opened.isError()) return opened;
+    // What was opened, wherever its path now leads.
+    std::string resolved = opened.value().resolvedPath();
+    if (resolved.empty() || !UpdatesConfiguration::liesInside(resolved, configuration_.launchAssetFolder())) {
+        return foundation::Error{asset.string() + ": opened outside its folder " + configuration_.launchAssetFolder().string()};
+    }
+    return opened;
+}
+
+std::optional<foundation::ErrorOr<jsruntime::Bridge::Source>> UpdatesController::sourceFor(const foundation::NSURL& url) const {
+    if (!active_ || !url.isFileURL() || url.path() != configuration_.launchAssetPath().string()) return std::nullopt;
+    auto opened = openLaunchAsset();
+    if (!opened.isError()) {
+        auto text = opened.value().readAll(jsruntime::kMaximumBundleSize);
+        if (!text.isError()) return jsruntime::Bridge::Source{text.release(), foundation::NSURL::fileURLWithPath(url.path())};
+        opened = foundation::Error{text.error().message};
+    }
+    const std::string embedded = configuration_.embeddedBundlePath().string();
+    LOG(ERROR) << "Updates: the launch asset is refused: " << opened.error().message << "; loading the app package's "
+               << UpdatesConfiguration::kEmbeddedBundle << " instead";
+    auto fallback = foundation::OpenedFile::open(embedded);
+    auto text = fallback.isError() ? foundation::ErrorOr<std::string>(fallback.error())
+                                   : fallback.value().readAll(jsruntime::kMaximumBundleSize);
+    Ref<foundation::NSURL> embeddedURL = foundation::NSURL::fileURLWithPath(embedded);
+    if (text.isError()) {
+        return foundation::Error{"Unable to load the bundle at " + embeddedURL->absoluteString() + ": no such file"};
+    }
+    return jsruntime::Bridge::Source{text.release(), embeddedURL};
+}
+
 void UpdatesController::pickLaunchAsset() {
     const fs::path& asset = configuration_.launchAssetPath();
-    std::error_code ec;
     Ref<foundation::NSURL> picked;
     // Checked again here: the package may have changed since the configuration was read.
-    if (fs::is_regular_file(asset, ec) && UpdatesConfiguration::liesInside(asset, configuration_.launchAssetFolder())) {
+    auto opened = openLaunchAsset();
+    if (!opened.isError()) {
         picked = foundation::NSURL::fileURLWithPath(asset.string());
     } else {
-        LOG(INFO) << "Updates: no launch asset at " << asset.string();
+        LOG(INFO) << "Updates: no launch asset at " << asset.string() << " (" << opened.error().message << ")";
     }
     std::lock_guard lock(mutex_);
     launchAsset_ = std::move(picked);

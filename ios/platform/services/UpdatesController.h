@@ -14,6 +14,13 @@
 // main queue to its delegate (held without owning it) with updatesController:didStartWithSuccess:,
 // success meaning that a launch asset was found. Starting again after that reports again.
 //
+// The launch asset is downloaded content: it is checked at every read, on the file actually opened.
+// It is opened below the app package without following a symbolic link at any component (LaunchAssetFolder
+// and LaunchAsset), must be a regular file, and must still lie inside its folder once opened. A started
+// controller is the bridges' source reader for its launch asset's URL (Bridge::setSourceReader): an
+// asset refused at a read (swapped for a link since the start, say) is logged at error level and the
+// package's own main.jsbundle is read instead, as when the component is inactive.
+//
 // launchAssetURL may be asked from any thread.
 
 #include "UpdatesConfiguration.h"
@@ -21,10 +28,13 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
+#include "foundation/OpenedFile.h"
+#include "jsruntime/Bridge.h"
 #include "objc/NSObject.h"
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace services {
 class UpdatesController;
@@ -67,6 +77,11 @@ class UpdatesController : public objc::NSObject {
 
     // The launch asset's file URL, or null before the start has picked one or when it found none.
     Ref<foundation::NSURL> launchAssetURL() const;
+
+    // Opens the configured launch asset as described above; an error names the path and the reason.
+    foundation::ErrorOr<foundation::OpenedFile> openLaunchAsset() const;
+    // The source for a bridge at `url`: nullopt unless it is this controller's launch asset.
+    std::optional<foundation::ErrorOr<jsruntime::Bridge::Source>> sourceFor(const foundation::NSURL& url) const;
 
 private:
     enum class Start { NotStarted, Running, Finished };

@@ -3,11 +3,13 @@
 #include "foundation/NSNull.h"
 #include "foundation/NSNumber.h"
 #include "foundation/PercentEncoding.h"
+#include "foundation/ReaderLimits.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace uikit {
 
@@ -45,10 +47,137 @@ struct LineError {
     std::string reason;
 };
 
-// Input text quoted as JSON, so that whatever it holds stays on one transcript line.
-std::string quoted(const std::string& text) { return json(text).dump(-1, ' ', false, json::error_handler_t::replace); }
+// Input text quoted as JSON, so that whatever it holds stays on one transcript line, and cut after its
+// first kMaxQuotedCharacters characters, so that an error line stays short whatever the input holds.
+std::string quotedText(std::string_view text, std::vector<std::string> notes = {}) {
+    std::size_t characters = 0;
+    std::size_t cut = 0;
+    while (cut < text.size()) {
+        // A character starts at every byte that does not continue a UTF-8 sequence.
+        if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 && characters++ == kMaxQuotedCharacters) break;
+        ++cut;
+    }
+    if (cut < text.size()) notes.insert(notes.begin(), "cut at " + std::to_string(kMaxQuotedCharacters) + " characters");
+    std::string out = json(std::string(text.substr(0, cut))).dump(-1, ' ', false, json::error_handler_t::replace);
+    for (std::size_t i = 0; i < notes.size(); ++i) out += (i == 0 ? " (" : "; ") + notes[i];
+    if (!notes.empty()) out += ")";
+    return out;
+}
 
-std::string field(std::string_view path) { return "\"" + std::string(path) + "\""; }
+// A rejected URL as an error line shows it: never its query or fragment, which may hold secrets (a
+// sign-in's state and code).
+std::string quotedURL(std::string_view text) {
+    std::size_t secret = text.find_first_of("?#");
+    if (secret == std::string_view::npos) return quotedText(text);
+    bool query = text[secret] == '?';
+    bool fragment = !query || text.find('#', secret) != std::string_view::npos;
+    return quotedText(text.substr(0, secret), {query && fragment ? "query and fragment left out"
+                                           : query           ? "query left out"
+                                                             : "fragment left out"});
+}
+
+std::string field(std::string_view path) { return quotedText(path); }
+
+// Builds a line's JSON value as the library's own builder does, keeping to the nesting limit and to
+// the path of the value being read, so that an error can name its field. The library's parser itself
+// keeps no stack on the call stack, so the limit is checked before any deep value exists.
+class LineBuilder {
+public:
+    explicit LineBuilder(json& root) : dom_(root, false) {}
+
+    bool null() { return element() && dom_.null(); }
+    bool boolean(bool value) { return element() && dom_.boolean(value); }
+    bool number_integer(json::number_integer_t value) { return element() && dom_.number_integer(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return element() && dom_.number_unsigned(value); }
+    bool number_float(json::number_float_t value, const json::string_t& text) {
+        return element() && dom_.number_float(value, text);
+    }
+    bool string(json::string_t& value) { return element() && dom_.string(value); }
+    bool binary(json::binary_t& value) { return element() && dom_.binary(value); }
+    bool start_object(std::size_t size) { return element() && open(false) && dom_.start_object(size); }
+    bool key(json::string_t& key) {
+        frames_.back().key = key;
+        return dom_.key(key);
+    }
+    bool end_object() {
+        frames_.pop_back();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t size) { return element() && open(true) && dom_.start_array(size); }
+    bool end_array() {
+        frames_.pop_back();
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& problem) {
+        if (const auto* syntax = dynamic_cast<const nlohmann::detail::parse_error*>(&problem)) {
+            byte_ = syntax->byte;
+            reason_ = Reason::Syntax;
+        } else {
+            // A number beyond a double's range (1e400, -1e309, 400 nines): the only other error that
+            // the parser reports.
+            element();
+            reason_ = Reason::NumberOutOfRange;
+        }
+        return false;
+    }
+
+    // Why the line was refused; call only after the parse failed. `size` is the line's length.
+    std::string reason(std::size_t size) const {
+        switch (reason_) {
+        case Reason::Syntax:
+            if (byte_ > size) return "not JSON (the line ends too early)";
+            return "not JSON (syntax error at column " + std::to_string(byte_) + ")";
+        case Reason::TooDeep: {
+            std::string what = frames_.empty() || frames_.front().isArray ? "the line" : field(frames_.front().key);
+            return what + " is nested deeper than " + std::to_string(foundation::kMaxNestingDepth) + " levels";
+        }
+        case Reason::NumberOutOfRange:
+            if (frames_.empty()) return "not JSON (a number out of range)";
+            return field(path()) + " is a number out of range";
+        }
+        return "not JSON";
+    }
+
+private:
+    enum class Reason { Syntax, TooDeep, NumberOutOfRange };
+    struct Frame {
+        bool isArray;
+        std::size_t count = 0;  // arrays: the elements begun so far
+        std::string key;        // objects: the key of the member being read
+    };
+
+    // A value begins; inside an array it is the next element.
+    bool element() {
+        if (!frames_.empty() && frames_.back().isArray) ++frames_.back().count;
+        return true;
+    }
+    bool open(bool isArray) {
+        if (frames_.size() >= static_cast<std::size_t>(foundation::kMaxNestingDepth)) {
+            reason_ = Reason::TooDeep;
+            return false;
+        }
+        frames_.push_back(Frame{isArray, 0, {}});
+        return true;
+    }
+    // The value being read, as "payload.list[2].n".
+    std::string path() const {
+        std::string out;
+        for (const Frame& frame : frames_) {
+            if (frame.isArray) {
+                out += "[" + std::to_string(frame.count - 1) + "]";
+            } else {
+                if (!out.empty()) out += ".";
+                out += frame.key;
+            }
+        }
+        return out;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    std::vector<Frame> frames_;  // the open arrays and objects, outermost first
+    Reason reason_ = Reason::Syntax;
+    std::size_t byte_ = 0;
+};
 
 // A JSON value as a platform object, as the system hands payloads and options to the application.
 objc::id objectFromJSON(const json& value) {
@@ -104,7 +233,7 @@ const json& asObject(const json& value, std::string_view path) {
 Ref<NSURL> asURL(const json& value, std::string_view path) {
     const std::string& text = asString(value, path);
     Ref<NSURL> url = NSURL::URLWithString(text);
-    if (!url) throw LineError{field(path) + " is not a valid absolute URL: " + quoted(text)};
+    if (!url) throw LineError{field(path) + " is not a valid absolute URL: " + quotedURL(text)};
     return url;
 }
 
@@ -240,12 +369,8 @@ foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional
     // A blank line is no event either; it is reported like any other line that is not one.
     if (text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) return foundation::Error{"empty line"};
     json line;
-    try {
-        line = json::parse(text);
-    } catch (const json::parse_error& e) {
-        if (e.byte > text.size()) return foundation::Error{"not JSON (the line ends too early)"};
-        return foundation::Error{"not JSON (syntax error at column " + std::to_string(e.byte) + ")"};
-    }
+    LineBuilder builder(line);
+    if (!json::sax_parse(text, &builder)) return foundation::Error{builder.reason(text.size())};
     try {
         if (!line.is_object()) throw LineError{"not a JSON object"};
         const json* event = member(line, "event");
@@ -256,9 +381,12 @@ foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional
             if (named) *named = kind;
             return parse(line, kind);
         }
-        throw LineError{"unknown event " + quoted(name)};
+        throw LineError{"unknown event " + quotedText(name)};
     } catch (const LineError& e) {
         return foundation::Error{e.reason};
+    } catch (const json::exception& e) {
+        // Not expected once the line has parsed; still a bad line, never the end of the stream.
+        return foundation::Error{"not a usable event (" + std::string(e.what()) + ")"};
     }
 }
 

@@ -3,17 +3,27 @@
 // The OS event stream: one JSON object a line, {"event": NAME, ...}, each parsed into an OSEvent whose
 // fields are already platform objects (URLs, user-activity types, errors, device tokens, payloads). A
 // line that is not such an object gives an error that names what was wrong; the caller reports it and
-// reads on.
+// reads on. No input ends the stream or the process.
+//
+// Limits: arrays and objects nest at most foundation::kMaxNestingDepth levels, the line's own object
+// being the first (a deeper line is refused as it is parsed, before any deep value exists); a number
+// must fit a double. An error quotes at most kMaxQuotedCharacters characters of a rejected value and
+// says that it cut it; a rejected URL is quoted without its query and fragment, which may hold
+// secrets, and the error says that they were left out. The line's length is the line reader's limit
+// (LineReader.h).
 
 #include "UIApplicationDelegate.h"
 
 #include "foundation/ErrorOr.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace uikit {
+
+inline constexpr std::size_t kMaxQuotedCharacters = 200;
 
 enum class OSEventKind {
     Launch,

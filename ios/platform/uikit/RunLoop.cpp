@@ -88,13 +88,17 @@ RunLoop::RunLoop(Ref<UIApplication> application, std::shared_ptr<Transcript> tra
     : application_(std::move(application)), transcript_(std::move(transcript)) {}
 
 int RunLoop::run(std::istream& events) {
-    std::string line;
+    LineReader lines(events);
+    return run(lines);
+}
+
+int RunLoop::run(LineReader& lines) {
     int number = 0;
     bool launched = false;
-    while (std::getline(events, line)) {
+    while (auto line = lines.next()) {
         ++number;
         std::optional<OSEventKind> named;
-        auto event = parseEventLine(line, &named);
+        auto event = line->isError() ? foundation::ErrorOr<OSEvent>(line->error()) : parseEventLine(line->value(), &named);
         if (!launched) {
             launched = true;
             // The first line may carry the launch options; any other first line is handled after a

@@ -10,6 +10,7 @@
 // makes may be called from other threads.
 
 #include "EventStream.h"
+#include "LineReader.h"
 #include "Transcript.h"
 #include "UIApplication.h"
 
@@ -32,6 +33,9 @@ public:
     RunLoop& operator=(const RunLoop&) = delete;
 
     // Runs the whole stream: launch, every line, termination. Answers UIApplicationMain's status, 0.
+    // A line is taken only once the previous one's event has been delivered and the main queue is idle.
+    int run(LineReader& lines);
+    // The same over a stream that holds the whole input (tests).
     int run(std::istream& events);
 
     class PendingHandlers;

@@ -21,6 +21,8 @@
 #include <string>
 #include <typeinfo>
 
+#include <unistd.h>
+
 namespace uikit {
 
 namespace {
@@ -145,8 +147,10 @@ char** UIApplicationArgv() {
     return storedArgv;
 }
 
-int UIApplicationMainWithStreams(int argc, char* argv[], Ref<NSString> principalClassName, Ref<NSString> delegateClassName,
-                                 std::istream& events, std::ostream& out) {
+namespace {
+
+int runApplication(int argc, char* argv[], Ref<NSString> principalClassName, Ref<NSString> delegateClassName,
+                   LineReader& events, std::ostream& out) {
     {
         std::lock_guard lock(argumentsMutex);
         storedArgc = argc;
@@ -157,6 +161,9 @@ int UIApplicationMainWithStreams(int argc, char* argv[], Ref<NSString> principal
     // A package without a readable information property list still runs; the log names the file.
     const auto& info = foundation::NSBundle::mainBundle()->infoDictionaryResult();
     if (!info) LOG(ERROR) << "The main bundle's information property list cannot be used: " << info.error.message;
+    for (const std::string& key : info.refused) {
+        LOG(WARNING) << foundation::PropertyList::refusedValueMessage(foundation::NSBundle::mainBundle()->bundlePath() + "/Info.plist", key);
+    }
 
     auto transcript = std::make_shared<Transcript>(out);
     Transcript::Scope current(transcript);
@@ -171,9 +178,18 @@ int UIApplicationMainWithStreams(int argc, char* argv[], Ref<NSString> principal
     return runLoop.run(events);
 }
 
+}  // namespace
+
+int UIApplicationMainWithStreams(int argc, char* argv[], Ref<NSString> principalClassName, Ref<NSString> delegateClassName,
+                                 std::istream& events, std::ostream& out) {
+    LineReader lines(events);
+    return runApplication(argc, argv, std::move(principalClassName), std::move(delegateClassName), lines, out);
+}
+
 int UIApplicationMain(int argc, char* argv[], Ref<NSString> principalClassName, Ref<NSString> delegateClassName) {
-    return UIApplicationMainWithStreams(argc, argv, std::move(principalClassName), std::move(delegateClassName),
-                                        std::cin, std::cout);
+    // Standard input is read through its descriptor, in blocks; nothing else reads it.
+    LineReader lines(STDIN_FILENO);
+    return runApplication(argc, argv, std::move(principalClassName), std::move(delegateClassName), lines, std::cout);
 }
 
 }  // namespace uikit
