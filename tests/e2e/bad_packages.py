@@ -126,14 +126,17 @@ def file_cases():
         unreadable: "cannot be read", truncated: "not a valid", link_to_device: "not a regular file",
         dangling_link: "no such file", link_loop: "no such file", sparse: "larger than 16777216 bytes",
     }
+    # Info.plist is read by its path; the other two are resources, which the package has only as
+    # regular files (links followed), so a folder or a device there is a missing resource.
+    no_resource = (missing, folder, link_to_device, dangling_link, link_loop)
     for breakage, reason in broken_file.items():
         cases.append((INFO, breakage, RUNS_ON, [INFO_ERROR, "Info.plist: " + reason]))
-        if breakage in (missing, dangling_link, link_loop):
+        if breakage in no_resource:
             cases.append((ANALYTICS, breakage, ENDS, [ANALYTICS_MISSING, ANALYTICS_EXCEPTION]))
+            cases.append((UPDATES, breakage, RUNS_ON, [UPDATES_OFF, "the app package has no Updates.plist"]))
         else:
             cases.append((ANALYTICS, breakage, ENDS, [ANALYTICS_NOT_DICTIONARY, reason, ANALYTICS_EXCEPTION]))
-        off = "the app package has no Updates.plist" if breakage in (missing, folder, dangling_link, link_loop) else reason
-        cases.append((UPDATES, breakage, RUNS_ON, [UPDATES_OFF, off]))
+            cases.append((UPDATES, breakage, RUNS_ON, [UPDATES_OFF, reason]))
     for name in (INFO, ANALYTICS, UPDATES):
         cases.append((name, link_to_copy_elsewhere, RUNS_ON, []))
     # Wrong types at every key the readers look at.
@@ -163,7 +166,7 @@ def file_cases():
         (BUNDLE, not_utf8, ENDS, [FATAL, "SyntaxError"]),
         (BUNDLE, truncated, ENDS, [FATAL]),
         (BUNDLE, unreadable, ENDS, [FATAL, "cannot be read"]),
-        (BUNDLE, sparse, ENDS, [FATAL, "is larger than 268435456 bytes"]),
+        (BUNDLE, sparse, ENDS, [FATAL, "the file is larger than 268435456 bytes"]),
         (BUNDLE, link_to_copy_elsewhere, RUNS_ON, ["js: main props"]),
     ]
     return cases
@@ -172,7 +175,10 @@ def file_cases():
 def run_case(app, name, breakage, outcome, needed):
     with tempfile.TemporaryDirectory(prefix="tarnwick-bad-") as work:
         package = os.path.join(work, "Tarnwick.app")
-        shutil.copytree(app, package, symlinks=True)
+        # The executable is linked, not copied: a copy being written while another case starts its
+        # process would make that start fail ("text file busy").
+        shutil.copytree(app, package, symlinks=True, ignore=lambda folder, names: [EXECUTABLE] if folder == app else [])
+        os.symlink(os.path.join(app, EXECUTABLE), os.path.join(package, EXECUTABLE))
         breakage(os.path.join(package, name), work)
         try:
             result = subprocess.run([os.path.join(package, EXECUTABLE)], input=SESSION, capture_output=True, cwd=work,
