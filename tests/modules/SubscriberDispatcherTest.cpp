@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BoolCase{"ContinueAsksAllAfterTrue", kContinue, continueActivity, {true, false}, true, 2}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(Dispatcher, EachSubscriberGetsItsOwnCopiesOfTokenPayloadURLAndOptions) {
+TEST_F(Dispatcher, EverySubscriberGetsTheEventsObjectsUnchanged) {
     Events events{&sel::application_didRegisterForRemoteNotificationsWithDeviceToken,
                   &sel::application_didFailToRegisterForRemoteNotificationsWithError,
                   &sel::application_didReceiveRemoteNotification_fetchCompletionHandler, &sel::application_openURL_options,
@@ -192,21 +192,17 @@ TEST_F(Dispatcher, EachSubscriberGetsItsOwnCopiesOfTokenPayloadURLAndOptions) {
     objc::send(d, sel::application_openURL_options, app, url, options);
     objc::send(d, sel::application_didFinishLaunchingWithOptions, app, options);
 
+    // The values are immutable, so every subscriber is handed the very objects the event came with
+    // (no copy per subscriber, and no URL parsed again).
     for (const auto& s : {one, two}) {
-        EXPECT_NE(s->token, token);
-        EXPECT_TRUE(s->token && s->token->isEqual(*token));
+        EXPECT_EQ(s->token, token);
         EXPECT_EQ(s->error, error);
-        EXPECT_NE(s->payload, payload);
-        EXPECT_TRUE(s->payload && s->payload->isEqual(*payload));
-        EXPECT_NE(s->url, url);
-        EXPECT_TRUE(s->url && s->url->isEqual(*url));
-        EXPECT_NE(s->options, options);
-        EXPECT_TRUE(s->options && s->options->isEqual(*options));
-        EXPECT_TRUE(s->launchOptions && s->launchOptions->isEqual(*options));
+        EXPECT_EQ(s->payload, payload);
+        EXPECT_EQ(s->url, url);
+        EXPECT_EQ(s->options, options);
+        EXPECT_EQ(s->launchOptions, options);
         EXPECT_EQ(s->application, app);
     }
-    EXPECT_NE(one->token, two->token);
-    EXPECT_NE(one->payload, two->payload);
 }
 
 TEST_F(Dispatcher, LaunchWithoutOptionsPassesNone) {

@@ -78,6 +78,16 @@ void appendUTF8(std::string& out, char32_t code) {
 }  // namespace
 
 EngineString::EngineString(std::string_view utf8) {
+    // Plain ASCII (URLs, names, most text) widens byte for byte, on the stack when it is short.
+    constexpr std::size_t kStackUnits = 256;
+    bool ascii = true;
+    for (char c : utf8) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii && utf8.size() <= kStackUnits) {
+        JSChar units[kStackUnits];
+        for (std::size_t i = 0; i < utf8.size(); ++i) units[i] = static_cast<unsigned char>(utf8[i]);
+        string_ = JSStringCreateWithCharacters(units, utf8.size());
+        return;
+    }
     std::vector<JSChar> units = utf16FromUTF8(utf8);
     string_ = JSStringCreateWithCharacters(units.data(), units.size());
 }

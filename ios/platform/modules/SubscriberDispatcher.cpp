@@ -34,17 +34,6 @@ namespace {
 using foundation::NSDictionary;
 using Subscriber = Ref<AppDelegateSubscriber>;
 
-// Each subscriber gets its own dictionary with the same entries, so none sees another's.
-Ref<NSDictionary> copyOf(const Ref<NSDictionary>& dictionary) {
-    return dictionary ? NSDictionary::dictionaryWithDictionary(*dictionary) : nullptr;
-}
-
-Ref<foundation::NSURL> copyOf(const Ref<foundation::NSURL>& url) {
-    if (!url) return nullptr;
-    Ref<foundation::NSURL> copy = foundation::NSURL::URLWithString(url->absoluteString());
-    return copy ? copy : url;
-}
-
 }  // namespace
 
 SubscriberDispatcher::SubscriberDispatcher() : SubscriberDispatcher(SubscriberRegistry::shared()) {}
@@ -84,13 +73,13 @@ Ref<uikit::UIViewController> SubscriberDispatcher::rootViewController() {
 bool SubscriberDispatcher::willFinishLaunching(ApplicationRef application, Ref<NSDictionary> launchOptions) {
     const auto& selector = sel::application_willFinishLaunchingWithOptions;
     return fanout::orEvery(subscribers(), selector, true,
-                           [&](const Subscriber& s) { return objc::send(s, selector, application, copyOf(launchOptions)); });
+                           [&](const Subscriber& s) { return objc::send(s, selector, application, launchOptions); });
 }
 
 bool SubscriberDispatcher::didFinishLaunching(ApplicationRef application, Ref<NSDictionary> launchOptions) {
     const auto& selector = sel::application_didFinishLaunchingWithOptions;
     return fanout::orEvery(subscribers(), selector, false,
-                           [&](const Subscriber& s) { return objc::send(s, selector, application, copyOf(launchOptions)); });
+                           [&](const Subscriber& s) { return objc::send(s, selector, application, launchOptions); });
 }
 
 void SubscriberDispatcher::didBecomeActive(ApplicationRef application) {
@@ -130,7 +119,7 @@ void SubscriberDispatcher::handleEventsForBackgroundURLSession(ApplicationRef ap
 void SubscriberDispatcher::didRegisterForRemoteNotifications(ApplicationRef application, Ref<uikit::NSData> deviceToken) {
     const auto& selector = sel::application_didRegisterForRemoteNotificationsWithDeviceToken;
     fanout::every(subscribers(), selector, [&](const Subscriber& s) {
-        objc::send(s, selector, application, deviceToken ? foundation::NSData::withBytes(deviceToken->bytes()) : nullptr);
+        objc::send(s, selector, application, deviceToken);
     });
 }
 
@@ -144,7 +133,7 @@ void SubscriberDispatcher::didReceiveRemoteNotification(ApplicationRef applicati
     const auto& selector = sel::application_didReceiveRemoteNotification_fetchCompletionHandler;
     fanout::countFetchResults(subscribers(), selector, "subscriber-dispatcher.remote-notification", completionHandler,
                               [&](const Subscriber& s, uikit::FetchCompletionHandler own) {
-                                  objc::send(s, selector, application, copyOf(payload), std::move(own));
+                                  objc::send(s, selector, application, payload, std::move(own));
                               });
 }
 
@@ -196,7 +185,7 @@ void SubscriberDispatcher::performFetch(ApplicationRef application, uikit::Fetch
 bool SubscriberDispatcher::openURL(ApplicationRef application, Ref<uikit::NSURL> url, Ref<NSDictionary> options) {
     const auto& selector = sel::application_openURL_options;
     return fanout::firstTrue(subscribers(), selector, [&](const Subscriber& s) {
-        return objc::send(s, selector, application, copyOf(url), copyOf(options));
+        return objc::send(s, selector, application, url, options);
     });
 }
 

@@ -6,15 +6,22 @@
 // Classes written in C++ are defined once, on first use of T::class_(), and registered under their
 // name at load time by OBJC_IMPLEMENT_CLASS. A subclass can also be made at run time: allocate it,
 // add methods, then register it, before any object takes it as its class.
+//
+// A send looks methods up without taking a lock: each class publishes its own method table once it is
+// built and never changes a published table; adding a method (at load time, or to a class made at run
+// time) publishes a new one. Published tables and methods live as long as the class, so a send that
+// still reads the previous table stays valid. Each class also remembers what a lookup along its chain
+// found (or that it found nothing), until a method is added to any class.
 
 #include "Method.h"
 #include "Ref.h"
 #include "Selector.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,6 +40,7 @@ public:
 
     Class(const Class&) = delete;
     Class& operator=(const Class&) = delete;
+    ~Class();
 
     // Defines the class of the C++ type T. Called from T::class_() alone (see OBJC_IMPLEMENT_CLASS).
     template <class T>
@@ -61,10 +69,12 @@ public:
     bool isSubclassOfClass(const Class& other) const;
 
     // The method for a selector along the chain from this class up, or null. Never forwards.
-    const Method* lookup(std::string_view selector) const;
+    const Method* lookup(const SelectorBase& selector) const { return lookup(selector.name(), selector.hash()); }
+    const Method* lookup(std::string_view selector) const { return lookup(selector, selectorHash(selector)); }
     // The method this class itself defines, or null.
-    const Method* ownMethod(std::string_view selector) const;
-    bool instancesRespondToSelector(SEL selector) const { return selector && lookup(selector->name()); }
+    const Method* ownMethod(const SelectorBase& selector) const { return find(selector.name(), selector.hash()); }
+    const Method* ownMethod(std::string_view selector) const { return find(selector, selectorHash(selector)); }
+    bool instancesRespondToSelector(SEL selector) const { return selector && lookup(*selector); }
 
     // Adds or replaces this class's method for a selector, from a member function of T.
     template <class T, class R, class... A>
@@ -82,8 +92,7 @@ public:
     // Adds or replaces this class's method from a closure that takes the receiver first.
     template <class R, class... A>
     void addMethod(const Selector<R(A...)>& selector, Method::Function<R, A...> fn) {
-        std::unique_lock lock(mutex_);
-        methods_.insert_or_assign(std::string(selector.name()), Method::make<R, A...>(*this, std::move(fn)));
+        publish(selector.name(), Method::make<R, A...>(*this, std::move(fn)));
     }
 
     // Whether the object's C++ type can carry this class (checked when a class is swapped in).
@@ -93,14 +102,27 @@ public:
     Ref<NSObject> createInstance() const;
 
 private:
+    struct Table;
+    struct Cache;
+    struct Storage;
+
     Class(std::string name, const Class* superclass, Factory factory, Accepts accepts);
+
+    const Method* lookup(std::string_view selector, std::size_t hash) const;
+    const Method* find(std::string_view selector, std::size_t hash) const;
+    // Notes the result of a lookup made while the classes were at `generation`.
+    void remember(std::uint64_t generation, std::string_view selector, std::size_t hash, const Method* method) const;
+    // Adds or replaces the method for a selector and publishes the new table.
+    void publish(std::string_view selector, Method method);
 
     std::string name_;
     const Class* superclass_;
     Factory factory_;
     Accepts accepts_;
-    mutable std::shared_mutex mutex_;
-    std::map<std::string, Method, std::less<>> methods_;
+    std::atomic<const Table*> table_{nullptr};  // the published table, read without a lock; null: no methods
+    mutable std::atomic<Cache*> cache_{nullptr};  // lookups along the chain, read without a lock
+    mutable std::mutex publishMutex_;           // one writer of table_ and cache_ at a time
+    std::unique_ptr<Storage> storage_;          // every method, table and cache made, under publishMutex_
 };
 
 // The class registry: classes registered under a given name, found by NSClassFromString.

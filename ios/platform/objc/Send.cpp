@@ -30,7 +30,7 @@ void checkSignature(const Method& method, const SelectorBase& selector) {
 Resolved resolve(NSObject& receiver, const SelectorBase& selector, const Class* start) {
     Resolved resolved{nullptr, &receiver, nullptr};
     for (int hop = 0;; ++hop) {
-        if (const Method* method = start ? start->lookup(selector.name()) : nullptr) {
+        if (const Method* method = start ? start->lookup(selector) : nullptr) {
             checkSignature(*method, selector);
             resolved.method = method;
             return resolved;

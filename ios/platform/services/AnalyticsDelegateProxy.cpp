@@ -32,7 +32,7 @@ bool isSwitchedOff(const foundation::NSBundle& bundle, const char* key) {
 template <class... A>
 bool orWithOriginal(bool clientAnswer, const Class& original, NSObject& self, const objc::Selector<bool(A...)>& selector,
                     A... args) {
-    const Method* method = original.lookup(selector.name());
+    const Method* method = original.lookup(selector);
     bool chainAnswer = method && objc::callMethod(*method, self, selector, std::move(args)...);
     return clientAnswer || chainAnswer;
 }
@@ -42,11 +42,11 @@ bool orWithOriginal(bool clientAnswer, const Class& original, NSObject& self, co
 // proxy came. Answers false when neither handles the event.
 template <class... A>
 bool passOn(const Class& original, NSObject& self, const objc::Selector<void(A...)>& selector, A... args) {
-    if (const Method* method = original.lookup(selector.name())) {
+    if (const Method* method = original.lookup(selector)) {
         objc::callMethod(*method, self, selector, std::move(args)...);
         return true;
     }
-    const Method* forwarding = original.lookup(sel::forwardingTargetForSelector.name());
+    const Method* forwarding = original.lookup(sel::forwardingTargetForSelector);
     objc::id target = forwarding ? objc::callMethod(*forwarding, self, sel::forwardingTargetForSelector, &selector) : nullptr;
     if (!target || target.get() == &self || !objc::responds(target, selector)) return false;
     objc::send(target, selector, std::move(args)...);

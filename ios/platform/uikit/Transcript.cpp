@@ -22,19 +22,19 @@ std::shared_ptr<Transcript>& currentSlot() {
 
 }  // namespace
 
-void Transcript::line(std::string_view text) {
-    std::string whole(text);
-    whole += '\n';
+void Transcript::line(std::string_view text) { write("", text); }
+
+void Transcript::os(std::string_view text) { write("os: ", text); }
+
+void Transcript::write(std::string_view prefix, std::string_view text) {
+    std::string whole;
+    whole.reserve(prefix.size() + text.size() + 1);
+    whole.append(prefix).append(text) += '\n';
     std::lock_guard lock(writeMutex());
     if (!out_) return;
+    // One write and one flush a line: a driver reads the transcript while the session runs.
     out_->write(whole.data(), static_cast<std::streamsize>(whole.size()));
     out_->flush();
-}
-
-void Transcript::os(std::string_view text) {
-    std::string whole = "os: ";
-    whole += text;
-    line(whole);
 }
 
 void Transcript::close() {

@@ -40,6 +40,8 @@ public:
     };
 
 private:
+    void write(std::string_view prefix, std::string_view text);
+
     std::ostream* out_;  // owned by the caller of UIApplicationMain; null once closed; under the lock
 };
 
