@@ -37,7 +37,8 @@ import time
 
 EXECUTABLE = "Tarnwick"
 REMOVE_SUFFIX = ".remove"
-TIMEOUT_SECONDS = 60
+# A sanitizer build runs many times slower; its test environment gives a longer time.
+TIMEOUT_SECONDS = int(os.environ.get("TARNWICK_E2E_TIMEOUT", "60"))
 WAIT_DIRECTIVE = "#wait "
 RUN_DIRECTIVE = "#run "
 EXPAND_SUFFIX = ".expand"

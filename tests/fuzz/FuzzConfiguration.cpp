@@ -27,7 +27,10 @@ namespace fs = std::filesystem;
 
 const fs::path& packageFolder() {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-fuzz-XXXXXX").string();
+        // In memory where the machine offers it: rewriting files on a disk costs a flush each time.
+        std::error_code ec;
+        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "tarnwick-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) fuzz::fail("cannot make a package folder");
         std::atexit([] { std::error_code ec; fs::remove_all(packageFolder(), ec); });
         return fs::path(pattern);

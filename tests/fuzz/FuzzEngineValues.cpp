@@ -1,6 +1,7 @@
 // Values into and out of the engine: a JSON text made into an engine value, read out as foundation
 // values, made into an engine value again and read out again must give the same values. Nothing about
-// a value may crash; a value too deep to read is refused with the platform's exception.
+// a value may crash; a value beyond the reading limits is refused with the platform's exception. A
+// listener's answer is read from the same value as only a string or a number.
 
 #include "FuzzSupport.h"
 
@@ -30,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EngineString json(std::string_view(reinterpret_cast<const char*>(data), size));
     JSValueRef value = JSValueMakeFromJSONString(ctx, json.get());
     if (!value) return 0;  // not JSON
+
+    // A listener's answer: a string, a number or nothing, whatever the value.
+    objc::id answer = engine::answerFromEngine(ctx, value);
+    fuzz::check(!answer || objc::cast<foundation::NSString>(answer) || objc::cast<foundation::NSNumber>(answer),
+                "an answer that is neither a string nor a number");
+    fuzz::check(JSValueIsString(ctx, value) == bool(objc::cast<foundation::NSString>(answer)), "a string answer was lost or made up");
 
     objc::id first;
     try {
