@@ -81,7 +81,7 @@ TEST_F(Bundle, FileURLsEscapeAndDecodeTheirPath) {
 
 TEST_F(Bundle, InformationDictionaryFromInfoPlist) {
     EXPECT_EQ(bundle->infoDictionary(), nullptr);
-    EXPECT_EQ(bundle->infoDictionaryResult().error.failure, foundation::PropertyListFailure::Missing);
+    EXPECT_EQ(bundle->infoDictionaryResult().error().failure, foundation::PropertyListFailure::Missing);
 
     TempFolder other;
     other.write("Info.plist", "<plist version=\"1.0\"><dict><key>CFBundleName</key><string>Tarnwick</string></dict></plist>");

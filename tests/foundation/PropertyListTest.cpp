@@ -65,8 +65,8 @@ TEST(PropertyList, ReadsXmlAndBinaryDictionaries) {
     for (const auto& [name, contents] : {std::pair{"xml.plist", std::string(kXml)}, std::pair{"bin.plist", toBinary(kXml)}}) {
         SCOPED_TRACE(name);
         auto result = PropertyList::readDictionary(folder.write(name, contents).string());
-        ASSERT_TRUE(result) << result.error.message;
-        expectSample(*result.dictionary);
+        ASSERT_TRUE(result) << result.error().message;
+        expectSample(*result.value().dictionary);
     }
 }
 
@@ -99,8 +99,8 @@ TEST(PropertyList, TellsItsFailuresApart) {
         SCOPED_TRACE(c.what);
         auto result = PropertyList::readDictionary(c.path);
         EXPECT_FALSE(result);
-        EXPECT_EQ(result.error.failure, c.failure);
-        EXPECT_NE(result.error.message.find(c.path), std::string::npos) << result.error.message;
+        EXPECT_EQ(result.error().failure, c.failure);
+        EXPECT_NE(result.error().message.find(c.path), std::string::npos) << result.error().message;
     }
 }
 
@@ -188,14 +188,14 @@ TEST(PropertyList, AStringWithANulIsLeftOutAndNamedAndAKeyWithOneIsNotReadable) 
         ascii("Y"), ascii("kept"),
     });
     auto result = PropertyList::readDictionary(folder.write("nul.plist", bin).string());
-    ASSERT_TRUE(result) << result.error.message;
-    const NSDictionary& dict = *result.dictionary;
+    ASSERT_TRUE(result) << result.error().message;
+    const NSDictionary& dict = *result.value().dictionary;
     EXPECT_EQ(dict.objectForKey<foundation::NSString>("CFBundleName")->str(), "Tarnwick");
     EXPECT_EQ(dict.objectForKey<foundation::NSString>("Y")->str(), "kept");
     EXPECT_FALSE(dict.objectForKey("X"));
     auto list = dict.objectForKey<NSDictionary>("Outer")->objectForKey<foundation::NSArray>("List");
     ASSERT_EQ(list->count(), 1u);
-    EXPECT_EQ(result.refused, (std::vector<std::string>{"X", "Outer.List[1]"}));
+    EXPECT_EQ(result.value().refused, (std::vector<std::string>{"X", "Outer.List[1]"}));
 
     const std::string xmlHead = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
     auto xmlString = PropertyList::parse(xmlHead + "<key>X</key><string>a\0b"s + "</string><key>Z</key><string>z</string></dict></plist>", "x");

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool isDictionary = parsed && objc::cast<foundation::NSDictionary>(parsed.value());
     fuzz::check(bool(read) == isDictionary, "the file and its bytes read differently");
     if (read) {
-        auto options = services::AnalyticsOptions::fromDictionary(*read.dictionary);
+        auto options = services::AnalyticsOptions::fromDictionary(*read.value().dictionary);
         if (options) {
             fuzz::check(services::AnalyticsOptions::isValidGoogleAppID(options.value()->googleAppID()), "an application identifier of the wrong form was accepted");
             fuzz::check(!options.value()->dictionary()->objectForKey(services::AnalyticsOptions::kAPIKeyKey), "the credential was kept");
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::check(!options.error().message.empty(), "a refusal without a reason");
         }
     } else {
-        fuzz::check(!read.error.message.empty(), "a failed read without a reason");
+        fuzz::check(!read.error().message.empty(), "a failed read without a reason");
     }
 
     // Info.plist's keys.

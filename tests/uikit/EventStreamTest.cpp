@@ -148,6 +148,8 @@ TEST(EventStream, BadLinesNameWhatIsWrong) {
         {R"({"event":"continueUserActivity"})", R"(missing field "type")"},
         {R"({"event":"continueUserActivity","type":"T","webpageURL":"::"})",
          R"("webpageURL" is not a valid absolute URL: "::")"},
+        // Wrong in both fields: refused for the page URL.
+        {R"({"event":"continueUserActivity","webpageURL":"::"})", R"("webpageURL" is not a valid absolute URL: "::")"},
         {R"({"event":"willContinueUserActivity","type":1})", R"("type" is not a string)"},
         {R"({"event":"didUpdateUserActivity"})", R"(missing field "type")"},
         {R"({"event":"didFailToContinueUserActivity","type":"T"})", R"(missing field "error")"},
@@ -163,6 +165,9 @@ TEST(EventStream, BadLinesNameWhatIsWrong) {
         {R"({"event":"remoteNotification","payload":[]})", R"("payload" is not an object)"},
         {R"({"event":"backgroundURLSession"})", R"(missing field "identifier")"},
         {R"({"event":"shortcutItem"})", R"(missing field "type")"},
+        // A line wrong in two fields names the one that its event checks first.
+        {R"({"event":"openURL","url":"::","options":[]})", R"("url" is not a valid absolute URL: "::")"},
+        {R"({"event":"didFailToContinueUserActivity","error":"boom"})", R"(missing field "type")"},
     };
     for (const Case& c : cases) {
         auto event = parseEventLine(c.line);

@@ -34,12 +34,15 @@ Ref<NSBundle> NSBundle::bundleWithPath(std::string_view path) {
     return objc::make<NSBundle>(fs::absolute(fs::path(path), ec).lexically_normal().string());
 }
 
-const PropertyList::Result& NSBundle::infoDictionaryResult() const {
-    std::call_once(infoOnce_, [this] { info_ = PropertyList::readDictionary((fs::path(path_) / "Info.plist").string()); });
-    return info_;
+const ErrorOr<PropertyList::Contents, PropertyListError>& NSBundle::infoDictionaryResult() const {
+    std::call_once(infoOnce_, [this] { info_.emplace(PropertyList::readDictionary((fs::path(path_) / "Info.plist").string())); });
+    return *info_;
 }
 
-Ref<NSDictionary> NSBundle::infoDictionary() const { return infoDictionaryResult().dictionary; }
+Ref<NSDictionary> NSBundle::infoDictionary() const {
+    const auto& info = infoDictionaryResult();
+    return info ? info.value().dictionary : nullptr;
+}
 
 objc::id NSBundle::objectForInfoDictionaryKey(std::string_view key) const {
     auto info = infoDictionary();

@@ -29,7 +29,7 @@ class NSBundle : public objc::NSObject {
     // The information dictionary, or null when Info.plist is missing or is not a readable dictionary.
     Ref<NSDictionary> infoDictionary() const;
     // The outcome of reading Info.plist, with its error when there is no information dictionary.
-    const PropertyList::Result& infoDictionaryResult() const;
+    const ErrorOr<PropertyList::Contents, PropertyListError>& infoDictionaryResult() const;
     objc::id objectForInfoDictionaryKey(std::string_view key) const;
 
     // The file URL of the regular file "name.extension" at the top level of the folder, or null. The
@@ -40,7 +40,7 @@ class NSBundle : public objc::NSObject {
 private:
     std::string path_;
     mutable std::once_flag infoOnce_;
-    mutable PropertyList::Result info_;
+    mutable std::optional<ErrorOr<PropertyList::Contents, PropertyListError>> info_;  // set once, by infoOnce_
 };
 
 }  // namespace foundation

@@ -1,8 +1,5 @@
 #include "NSNotificationCenter.h"
 
-#include <algorithm>
-#include <atomic>
-
 namespace foundation {
 
 // The token that addObserverForName answers.
@@ -15,11 +12,16 @@ class NotificationObserver : public objc::NSObject {
     NotificationObserver(std::string name, const objc::id& sender, Block block)
         : name(std::move(name)), sender(sender), block(std::move(block)) {}
 
+    bool matches(const std::string& postedName, const objc::id& postedSender) const {
+        return name == postedName && (anySender || sender.lock() == postedSender);
+    }
+
     const std::string name;
     const objc::Weak<objc::NSObject> sender{};
     const bool anySender = sender.expired();
     const Block block;
-    std::atomic<bool> active{true};
+    // Its entry in the centre's list; set before the token is handed out, never changed after.
+    ObserverList<Ref<NotificationObserver>>::Id id = 0;
 };
 
 OBJC_IMPLEMENT_CLASS_NAMED(NSNotification, objc::NSObject, "NSNotification") {}
@@ -33,40 +35,29 @@ Ref<NSNotificationCenter> NSNotificationCenter::defaultCenter() {
 
 objc::id NSNotificationCenter::addObserverForName(std::string name, const objc::id& sender, Block block) {
     auto observer = objc::make<NotificationObserver>(std::move(name), sender, std::move(block));
-    std::lock_guard lock(mutex_);
-    observers_.push_back(observer);
+    observer->id = observers_.add(observer);
     return observer;
 }
 
 void NSNotificationCenter::removeObserver(const objc::id& token) {
-    std::lock_guard lock(mutex_);
-    auto it = std::find_if(observers_.begin(), observers_.end(), [&](const Ref<NotificationObserver>& o) { return o == token; });
-    if (it == observers_.end()) return;
-    (*it)->active = false;
-    observers_.erase(it);
+    // A token of another centre has an id this list never gave out, so it removes nothing.
+    if (auto observer = objc::cast<NotificationObserver>(token)) observers_.remove(observer->id);
 }
 
 void NSNotificationCenter::postNotificationName(std::string name, objc::id sender, Ref<NSDictionary> userInfo) {
-    std::vector<Ref<NotificationObserver>> matching;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& observer : observers_) {
-            if (observer->name != name) continue;
-            if (!observer->anySender && observer->sender.lock() != sender) continue;
-            matching.push_back(observer);
-        }
-    }
-    if (matching.empty()) return;
-    auto notification = objc::make<NSNotification>(std::move(name), std::move(sender), std::move(userInfo));
-    // Called outside the lock, so an observer may add or remove observers; a removed one is skipped.
-    for (const auto& observer : matching) {
-        if (observer->active) observer->block(notification);
-    }
+    // Made for the first observer that matches; a post that nobody observes makes nothing.
+    Ref<NSNotification> notification;
+    observers_.forEach([&](const Ref<NotificationObserver>& observer) {
+        if (!observer->matches(name, sender)) return;
+        if (!notification) notification = objc::make<NSNotification>(name, sender, userInfo);
+        observer->block(notification);
+    });
 }
 
 std::size_t NSNotificationCenter::observerCount(std::string_view name) const {
-    std::lock_guard lock(mutex_);
-    return std::count_if(observers_.begin(), observers_.end(), [&](const Ref<NotificationObserver>& o) { return o->name == name; });
+    std::size_t count = 0;
+    observers_.forEach([&](const Ref<NotificationObserver>& observer) { count += observer->name == name; });
+    return count;
 }
 
 }  // namespace foundation

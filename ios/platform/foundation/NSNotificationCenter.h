@@ -2,14 +2,13 @@
 
 // Named notifications with a sender and user information, posted synchronously on the posting thread
 // to the observers registered at that moment. An observer removed during a post is not called after
-// its removal.
+// its removal (the observer list's guarantees).
 
 #include "NSDictionary.h"
+#include "ObserverList.h"
 
 #include <functional>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace foundation {
 
@@ -50,8 +49,7 @@ class NSNotificationCenter : public objc::NSObject {
     std::size_t observerCount(std::string_view name) const;
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<Ref<NotificationObserver>> observers_;
+    ObserverList<Ref<NotificationObserver>> observers_;
 };
 
 }  // namespace foundation

@@ -425,11 +425,7 @@ ErrorOr<objc::id> PropertyList::parse(const std::string& bytes, const std::strin
 
 namespace {
 
-PropertyList::Result failed(PropertyListFailure failure, std::string message) {
-    PropertyList::Result result;
-    result.error = {failure, std::move(message)};
-    return result;
-}
+PropertyListError failed(PropertyListFailure failure, std::string message) { return {failure, std::move(message)}; }
 
 }  // namespace
 
@@ -437,7 +433,7 @@ std::string PropertyList::refusedValueMessage(const std::string& path, const std
     return path + ": the value of \"" + keyPath + "\" holds a NUL character and is left out";
 }
 
-PropertyList::Result PropertyList::readDictionary(const std::string& path) {
+ErrorOr<PropertyList::Contents, PropertyListError> PropertyList::readDictionary(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return failed(PropertyListFailure::Missing, path + ": no such file");
     if (std::filesystem::is_directory(path, ec)) return failed(PropertyListFailure::Unreadable, path + ": is a folder");
@@ -450,7 +446,7 @@ PropertyList::Result PropertyList::readDictionary(const std::string& path) {
     if (parsed.isError()) return failed(PropertyListFailure::Unreadable, parsed.error().message);
     auto dictionary = objc::cast<NSDictionary>(parsed.value());
     if (!dictionary) return failed(PropertyListFailure::NotDictionary, path + ": the root is not a dictionary");
-    return {dictionary, {}, std::move(refused)};
+    return Contents{dictionary, std::move(refused)};
 }
 
 }  // namespace foundation

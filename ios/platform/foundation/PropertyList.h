@@ -34,15 +34,13 @@ public:
     // A larger file is refused unread; configuration files are a few kilobytes.
     static constexpr std::uint64_t kMaximumFileSize = 16 * 1024 * 1024;
 
-    struct Result {
-        Ref<NSDictionary> dictionary;  // null on failure
-        PropertyListError error;       // meaningful only on failure
+    // A file's dictionary, and the values that were left out of it.
+    struct Contents {
+        Ref<NSDictionary> dictionary;      // never null
         std::vector<std::string> refused;  // the key paths of the values left out, in file order
-
-        explicit operator bool() const { return dictionary != nullptr; }
     };
 
-    static Result readDictionary(const std::string& path);
+    static ErrorOr<Contents, PropertyListError> readDictionary(const std::string& path);
     // What a caller logs for a refused value: "PATH: the value of KEY holds a NUL character and is left out".
     static std::string refusedValueMessage(const std::string& path, const std::string& keyPath);
     // Any root: a dictionary, array, string, number, data or a date (as seconds, an NSNumber). `what`

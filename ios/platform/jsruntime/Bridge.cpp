@@ -13,6 +13,7 @@
 #include "foundation/NSUserActivity.h"
 #include "objc/NSException.h"
 #include "objc/Send.h"
+#include "objc/WeakBoundCallback.h"
 #include "uikit/UIApplicationDelegate.h"
 #include "uikit/UIApplicationMain.h"
 
@@ -271,11 +272,11 @@ void Bridge::listenerCountChanged(const std::string& event, std::size_t count) {
     if (event == "url") {
         auto center = foundation::NSNotificationCenter::defaultCenter();
         if (count > 0 && !urlObserver_) {
-            objc::Weak<Bridge> weak = self<Bridge>();
-            urlObserver_ = center->addObserverForName(RuntimeOpenURLNotification, nullptr,
-                                                      [weak](const Ref<foundation::NSNotification>& notification) {
-                                                          if (auto bridge = weak.lock()) bridge->emit("url", notification->userInfo());
-                                                      });
+            urlObserver_ = center->addObserverForName(
+                RuntimeOpenURLNotification, nullptr,
+                objc::bindWeak(self<Bridge>(), [](Bridge& bridge, const Ref<foundation::NSNotification>& notification) {
+                    bridge.emit("url", notification->userInfo());
+                }));
         } else if (count == 0 && urlObserver_) {
             center->removeObserver(urlObserver_);
             urlObserver_ = nullptr;

@@ -92,6 +92,13 @@ EngineString::EngineString(std::string_view utf8) {
     string_ = JSStringCreateWithCharacters(units.data(), units.size());
 }
 
+EngineString EngineString::fromText(const std::string& utf8) {
+    bool plain = true;
+    for (char c : utf8) plain &= static_cast<unsigned char>(c) - 1u < 0x7Fu;  // 1 to 0x7F
+    if (plain) return adopt(JSStringCreateWithUTF8CString(utf8.c_str()));
+    return EngineString(std::string_view(utf8));
+}
+
 EngineString::~EngineString() {
     if (string_) JSStringRelease(string_);
 }

@@ -14,6 +14,9 @@ namespace jsruntime {
 class EngineString {
 public:
     explicit EngineString(std::string_view utf8);
+    // The same for a whole text such as a bundle's source: plain ASCII without NUL goes to the engine as
+    // it is, which keeps it as 8-bit characters, so no UTF-16 copy of a large text is ever made.
+    static EngineString fromText(const std::string& utf8);
     // Takes over a string that the engine handed out with a +1 reference (a "Copy" function's result).
     static EngineString adopt(JSStringRef string) { return EngineString(string); }
 

@@ -7,6 +7,7 @@
 
 #include "objc/NSException.h"
 #include "objc/Send.h"
+#include "objc/WeakBoundCallback.h"
 #include "uikit/UIScreen.h"
 
 namespace jsruntime {
@@ -59,11 +60,8 @@ Ref<NSURL> RuntimeAppDelegate::sourceURLForBridge(Ref<Bridge>) {
 }
 
 Ref<RootViewFactoryConfiguration> RuntimeAppDelegate::makeRootViewFactoryConfiguration() {
-    objc::Weak<RuntimeAppDelegate> weakSelf = self<RuntimeAppDelegate>();
-    return objc::make<RootViewFactoryConfiguration>([weakSelf]() -> Ref<NSURL> {
-        auto delegate = weakSelf.lock();
-        return delegate ? objc::send(delegate, sel::bundleURL) : nullptr;
-    });
+    return objc::make<RootViewFactoryConfiguration>(
+        objc::bindWeak(self<RuntimeAppDelegate>(), [](RuntimeAppDelegate& delegate) { return objc::send(&delegate, sel::bundleURL); }));
 }
 
 Ref<RootViewFactory> RuntimeAppDelegate::createRootViewFactory() {

@@ -96,43 +96,35 @@ JSValueRef ScriptContext::addListener(JSContextRef context, const std::vector<JS
     if (arguments.size() < 2 || !JSValueIsString(context, arguments[0]) || !isFunction(context, arguments[1])) {
         typeError("host.addListener expects an event name and a function");
     }
-    auto listener = std::make_shared<Listener>();
-    listener->id = nextListenerId_++;
-    listener->event = engine::toString(context, arguments[0]);
-    listener->function = std::make_unique<ProtectedValue>(context, arguments[1]);
-    auto& list = listeners_[listener->event];
-    list.push_back(listener);
+    std::string event = engine::toString(context, arguments[0]);
+    Listeners& list = listeners_[event];
+    Listeners::Id id = list.add(std::make_unique<ProtectedValue>(context, arguments[1]));
     std::size_t count = list.size();
 
     JSObjectRef subscription = JSObjectMake(context, nullptr, nullptr);
-    std::uint64_t id = listener->id;
     // Removing twice is harmless: the second call finds nothing.
     NativeFunction::define(context, subscription, "remove", [this, id](JSContextRef, JSObjectRef, const std::vector<JSValueRef>&) {
         removeListener(id);
         return nullptr;
     });
-    if (host_) host_->listenerCountChanged(listener->event, count);
+    if (host_) host_->listenerCountChanged(event, count);
     return subscription;
 }
 
-void ScriptContext::removeListener(std::uint64_t id) {
-    for (auto& [event, list] : listeners_) {
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if ((*it)->id != id) continue;
-            (*it)->active = false;
-            list.erase(it);
-            std::string name = event;
-            std::size_t count = list.size();
-            if (list.empty()) listeners_.erase(name);
-            if (host_) host_->listenerCountChanged(name, count);
-            return;
-        }
+void ScriptContext::removeListener(Listeners::Id id) {
+    for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+        if (!it->second.remove(id)) continue;
+        std::string name = it->first;
+        std::size_t count = it->second.size();
+        if (count == 0) listeners_.erase(it);
+        if (host_) host_->listenerCountChanged(name, count);
+        return;
     }
 }
 
 bool ScriptContext::evaluate(const std::string& source, const std::string& sourceURL) {
     sourceURL_ = sourceURL;
-    EngineString script(source);
+    EngineString script = EngineString::fromText(source);
     EngineString url(sourceURL);
     JSValueRef exception = nullptr;
     JSEvaluateScript(context_, script.get(), nullptr, url.get(), 1, &exception);
@@ -155,23 +147,23 @@ ScriptContext::EntryRun ScriptContext::runEntryModule(const std::string& name,
 }
 
 std::vector<objc::id> ScriptContext::emit(const std::string& event, const objc::Ref<foundation::NSDictionary>& body) {
-    std::vector<std::shared_ptr<Listener>> taken;
-    if (auto it = listeners_.find(event); it != listeners_.end()) taken = it->second;
+    auto it = listeners_.find(event);
+    if (it == listeners_.end()) return {};
+    // A listener may remove its event's last listener, and the list with it: the pass keeps its own copy.
+    Listeners::Snapshot pass = it->second.snapshot();
     std::vector<objc::id> results;
-    results.reserve(taken.size());
-    for (const auto& listener : taken) {
-        // A listener removed by an earlier one during this pass is not called.
-        if (!listener->active) continue;
+    results.reserve(pass.size());
+    pass.forEach([&](const std::unique_ptr<ProtectedValue>& function) {
         JSValueRef argument = engine::toEngine(context_, body);
         JSValueRef exception = nullptr;
-        JSValueRef result = JSObjectCallAsFunction(context_, listener->function->object(), nullptr, 1, &argument, &exception);
+        JSValueRef result = JSObjectCallAsFunction(context_, function->object(), nullptr, 1, &argument, &exception);
         if (exception) {
             reportUncaught(exception);
             results.push_back(nullptr);
-            continue;
+            return;
         }
         results.push_back(engine::answerFromEngine(context_, result));
-    }
+    });
     return results;
 }
 

@@ -13,6 +13,7 @@
 #include "ScriptHost.h"
 
 #include "foundation/NSDictionary.h"
+#include "foundation/ObserverList.h"
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -58,24 +59,20 @@ public:
     void exposeFunction(const std::string& module, const std::string& name, Function function);
 
 private:
-    struct Listener {
-        std::uint64_t id;
-        std::string event;
-        std::unique_ptr<ProtectedValue> function;
-        bool active = true;
-    };
+    // A listener is its function; its subscription's remove() takes it out of its event's list.
+    using Listeners = foundation::ObserverList<std::unique_ptr<ProtectedValue>>;
 
     void installHostAPI();
     JSValueRef addListener(JSContextRef context, const std::vector<JSValueRef>& arguments);
-    void removeListener(std::uint64_t id);
+    void removeListener(Listeners::Id id);
     void reportUncaught(JSValueRef exception);
 
     ScriptHost* host_;  // the bridge that owns this context; null once detached
     JSGlobalContextRef context_;
     std::string sourceURL_;
     std::map<std::string, std::unique_ptr<ProtectedValue>> entryModules_;
-    std::map<std::string, std::vector<std::shared_ptr<Listener>>> listeners_;
-    std::uint64_t nextListenerId_ = 1;
+    // An event is here while it has at least one listener.
+    std::map<std::string, Listeners> listeners_;
     std::unique_ptr<ProtectedValue> modules_;  // host.modules, kept even if the bundle replaces it
 };
 

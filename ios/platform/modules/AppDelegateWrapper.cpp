@@ -3,6 +3,7 @@
 #include "HookedRootViewFactory.h"
 
 #include "objc/Send.h"
+#include "objc/WeakBoundCallback.h"
 
 namespace modules {
 
@@ -36,13 +37,11 @@ bool AppDelegateWrapper::application_didFinishLaunchingWithOptions(uikit::Applic
 }
 
 Ref<jsruntime::RootViewFactory> AppDelegateWrapper::createRootViewFactory() {
-    objc::Weak<AppDelegateWrapper> weakSelf = self<AppDelegateWrapper>();
+    Ref<AppDelegateWrapper> wrapper = self<AppDelegateWrapper>();
     auto configuration = makeRootViewFactoryConfiguration();
-    configuration->setHookBundleURLBlock([weakSelf]() -> Ref<NSURL> {
-        auto delegate = weakSelf.lock();
-        return delegate ? delegate->dispatcher_->bundleURLFromHooks() : nullptr;
-    });
-    return objc::make<HookedRootViewFactory>(configuration, weakSelf);
+    configuration->setHookBundleURLBlock(
+        objc::bindWeak(wrapper, [](AppDelegateWrapper& delegate) { return delegate.dispatcher_->bundleURLFromHooks(); }));
+    return objc::make<HookedRootViewFactory>(configuration, wrapper);
 }
 
 Ref<uikit::UIView> AppDelegateWrapper::rootView(Ref<NSString> moduleName, Ref<NSDictionary> initialProperties,

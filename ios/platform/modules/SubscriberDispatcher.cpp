@@ -29,12 +29,7 @@ OBJC_IMPLEMENT_CLASS(SubscriberDispatcher, objc::NSObject) {
     cls.addMethod(sel::application_supportedInterfaceOrientationsForWindow, &D::supportedInterfaceOrientations);
 }
 
-namespace {
-
 using foundation::NSDictionary;
-using Subscriber = Ref<AppDelegateSubscriber>;
-
-}  // namespace
 
 SubscriberDispatcher::SubscriberDispatcher() : SubscriberDispatcher(SubscriberRegistry::shared()) {}
 
@@ -71,134 +66,97 @@ Ref<uikit::UIViewController> SubscriberDispatcher::rootViewController() {
 }
 
 bool SubscriberDispatcher::willFinishLaunching(ApplicationRef application, Ref<NSDictionary> launchOptions) {
-    const auto& selector = sel::application_willFinishLaunchingWithOptions;
-    return fanout::orEvery(subscribers(), selector, true,
-                           [&](const Subscriber& s) { return objc::send(s, selector, application, launchOptions); });
+    return fanout::orEvery(subscribers(), sel::application_willFinishLaunchingWithOptions, true, application,
+                           launchOptions);
 }
 
 bool SubscriberDispatcher::didFinishLaunching(ApplicationRef application, Ref<NSDictionary> launchOptions) {
-    const auto& selector = sel::application_didFinishLaunchingWithOptions;
-    return fanout::orEvery(subscribers(), selector, false,
-                           [&](const Subscriber& s) { return objc::send(s, selector, application, launchOptions); });
+    return fanout::orEvery(subscribers(), sel::application_didFinishLaunchingWithOptions, false, application,
+                           launchOptions);
 }
 
 void SubscriberDispatcher::didBecomeActive(ApplicationRef application) {
-    fanout::every(subscribers(), sel::applicationDidBecomeActive,
-                  [&](const Subscriber& s) { objc::send(s, sel::applicationDidBecomeActive, application); });
+    fanout::every(subscribers(), sel::applicationDidBecomeActive, application);
 }
 
 void SubscriberDispatcher::willResignActive(ApplicationRef application) {
-    fanout::every(subscribers(), sel::applicationWillResignActive,
-                  [&](const Subscriber& s) { objc::send(s, sel::applicationWillResignActive, application); });
+    fanout::every(subscribers(), sel::applicationWillResignActive, application);
 }
 
 void SubscriberDispatcher::didEnterBackground(ApplicationRef application) {
-    fanout::every(subscribers(), sel::applicationDidEnterBackground,
-                  [&](const Subscriber& s) { objc::send(s, sel::applicationDidEnterBackground, application); });
+    fanout::every(subscribers(), sel::applicationDidEnterBackground, application);
 }
 
 void SubscriberDispatcher::willEnterForeground(ApplicationRef application) {
-    fanout::every(subscribers(), sel::applicationWillEnterForeground,
-                  [&](const Subscriber& s) { objc::send(s, sel::applicationWillEnterForeground, application); });
+    fanout::every(subscribers(), sel::applicationWillEnterForeground, application);
 }
 
 void SubscriberDispatcher::willTerminate(ApplicationRef application) {
-    fanout::every(subscribers(), sel::applicationWillTerminate,
-                  [&](const Subscriber& s) { objc::send(s, sel::applicationWillTerminate, application); });
+    fanout::every(subscribers(), sel::applicationWillTerminate, application);
 }
 
 void SubscriberDispatcher::handleEventsForBackgroundURLSession(ApplicationRef application, Ref<uikit::NSString> identifier,
                                                                uikit::CompletionHandler completionHandler) {
-    const auto& selector = sel::application_handleEventsForBackgroundURLSession_completionHandler;
-    fanout::countCompletions(subscribers(), selector, "subscriber-dispatcher.background-url-session", completionHandler,
-                             [&](const Subscriber& s, uikit::CompletionHandler own) {
-                                 objc::send(s, selector, application, identifier, std::move(own));
-                             });
+    fanout::countCompletions(subscribers(), sel::application_handleEventsForBackgroundURLSession_completionHandler,
+                             "subscriber-dispatcher.background-url-session", completionHandler, application, identifier);
 }
 
 void SubscriberDispatcher::didRegisterForRemoteNotifications(ApplicationRef application, Ref<uikit::NSData> deviceToken) {
-    const auto& selector = sel::application_didRegisterForRemoteNotificationsWithDeviceToken;
-    fanout::every(subscribers(), selector, [&](const Subscriber& s) {
-        objc::send(s, selector, application, deviceToken);
-    });
+    fanout::every(subscribers(), sel::application_didRegisterForRemoteNotificationsWithDeviceToken, application,
+                  deviceToken);
 }
 
 void SubscriberDispatcher::didFailToRegisterForRemoteNotifications(ApplicationRef application, Ref<uikit::NSError> error) {
-    const auto& selector = sel::application_didFailToRegisterForRemoteNotificationsWithError;
-    fanout::every(subscribers(), selector, [&](const Subscriber& s) { objc::send(s, selector, application, error); });
+    fanout::every(subscribers(), sel::application_didFailToRegisterForRemoteNotificationsWithError, application, error);
 }
 
 void SubscriberDispatcher::didReceiveRemoteNotification(ApplicationRef application, Ref<NSDictionary> payload,
                                                         uikit::FetchCompletionHandler completionHandler) {
-    const auto& selector = sel::application_didReceiveRemoteNotification_fetchCompletionHandler;
-    fanout::countFetchResults(subscribers(), selector, "subscriber-dispatcher.remote-notification", completionHandler,
-                              [&](const Subscriber& s, uikit::FetchCompletionHandler own) {
-                                  objc::send(s, selector, application, payload, std::move(own));
-                              });
+    fanout::countFetchResults(subscribers(), sel::application_didReceiveRemoteNotification_fetchCompletionHandler,
+                              "subscriber-dispatcher.remote-notification", completionHandler, application, payload);
 }
 
 bool SubscriberDispatcher::willContinueUserActivity(ApplicationRef application, Ref<uikit::NSString> activityType) {
-    const auto& selector = sel::application_willContinueUserActivityWithType;
-    return fanout::orEvery(subscribers(), selector, false,
-                           [&](const Subscriber& s) { return objc::send(s, selector, application, activityType); });
+    return fanout::orEvery(subscribers(), sel::application_willContinueUserActivityWithType, false, application,
+                           activityType);
 }
 
 bool SubscriberDispatcher::continueUserActivity(ApplicationRef application, Ref<uikit::NSUserActivity> userActivity,
                                                 uikit::RestorationHandler restorationHandler) {
-    const auto& selector = sel::application_continueUserActivity_restorationHandler;
-    return fanout::gatherRestorables(subscribers(), selector, "subscriber-dispatcher.user-activity", restorationHandler,
-                                     [&](const Subscriber& s, uikit::RestorationHandler own) {
-                                         return objc::send(s, selector, application, userActivity, std::move(own));
-                                     });
+    return fanout::gatherRestorables(subscribers(), sel::application_continueUserActivity_restorationHandler,
+                                     "subscriber-dispatcher.user-activity", restorationHandler, application, userActivity);
 }
 
 void SubscriberDispatcher::didUpdateUserActivity(ApplicationRef application, Ref<uikit::NSUserActivity> userActivity) {
-    const auto& selector = sel::application_didUpdateUserActivity;
-    fanout::every(subscribers(), selector, [&](const Subscriber& s) { objc::send(s, selector, application, userActivity); });
+    fanout::every(subscribers(), sel::application_didUpdateUserActivity, application, userActivity);
 }
 
 void SubscriberDispatcher::didFailToContinueUserActivity(ApplicationRef application, Ref<uikit::NSString> activityType,
                                                          Ref<uikit::NSError> error) {
-    const auto& selector = sel::application_didFailToContinueUserActivityWithType_error;
-    fanout::every(subscribers(), selector,
-                  [&](const Subscriber& s) { objc::send(s, selector, application, activityType, error); });
+    fanout::every(subscribers(), sel::application_didFailToContinueUserActivityWithType_error, application, activityType,
+                  error);
 }
 
 void SubscriberDispatcher::performActionForShortcutItem(ApplicationRef application,
                                                         Ref<uikit::UIApplicationShortcutItem> shortcutItem,
                                                         uikit::ShortcutCompletionHandler completionHandler) {
-    const auto& selector = sel::application_performActionForShortcutItem_completionHandler;
-    fanout::orCompletions(subscribers(), selector, "subscriber-dispatcher.shortcut-item", completionHandler,
-                          [&](const Subscriber& s, uikit::ShortcutCompletionHandler own) {
-                              objc::send(s, selector, application, shortcutItem, std::move(own));
-                          });
+    fanout::orCompletions(subscribers(), sel::application_performActionForShortcutItem_completionHandler,
+                          "subscriber-dispatcher.shortcut-item", completionHandler, application, shortcutItem);
 }
 
 void SubscriberDispatcher::performFetch(ApplicationRef application, uikit::FetchCompletionHandler completionHandler) {
-    const auto& selector = sel::application_performFetchWithCompletionHandler;
-    fanout::countFetchResults(subscribers(), selector, "subscriber-dispatcher.background-fetch", completionHandler,
-                              [&](const Subscriber& s, uikit::FetchCompletionHandler own) {
-                                  objc::send(s, selector, application, std::move(own));
-                              });
+    fanout::countFetchResults(subscribers(), sel::application_performFetchWithCompletionHandler,
+                              "subscriber-dispatcher.background-fetch", completionHandler, application);
 }
 
 bool SubscriberDispatcher::openURL(ApplicationRef application, Ref<uikit::NSURL> url, Ref<NSDictionary> options) {
-    const auto& selector = sel::application_openURL_options;
-    return fanout::firstTrue(subscribers(), selector, [&](const Subscriber& s) {
-        return objc::send(s, selector, application, url, options);
-    });
+    return fanout::firstTrue(subscribers(), sel::application_openURL_options, application, url, options);
 }
 
 uikit::UIInterfaceOrientationMask SubscriberDispatcher::supportedInterfaceOrientations(ApplicationRef application,
                                                                                        Ref<uikit::UIWindow> window) {
-    const auto& selector = sel::application_supportedInterfaceOrientationsForWindow;
-    bool handled = false;
-    uikit::UIInterfaceOrientationMask mask = 0;
-    fanout::every(subscribers(), selector, [&](const Subscriber& s) {
-        handled = true;
-        mask |= objc::send(s, selector, application, window);
-    });
-    return handled ? mask : uikit::UIInterfaceOrientationMaskAll;
+    return fanout::orEvery(subscribers(), sel::application_supportedInterfaceOrientationsForWindow,
+                           uikit::UIInterfaceOrientationMaskAll, application, window);
 }
 
 }  // namespace modules

@@ -8,13 +8,11 @@
 //
 // - the launch: every handler is called, answers ORed, false when none; will-finish-launching the
 //   same but true when none handles it; the other boolean events ORed, false when none;
-// - open URL: stops at the first subscriber that answers true; each gets a new URL equal to the one
-//   received and a new options dictionary with the same entries;
+// - open URL: stops at the first subscriber that answers true;
 // - continue user activity: every handler is asked, answers ORed; each gets its own restoration
 //   handler, and the system's runs once, with every object the subscribers gave, after the last of
 //   them has called back; never when no subscriber handles the event;
-// - remote-notification registration: every handler, the token as a new data object for each, the
-//   error as the same object;
+// - remote-notification registration: every handler;
 // - delivery and background fetch: the system's handler is called once, after the last awaited
 //   answer, with new data if any answer had new data, else failed if any failed, else no data; at once
 //   with no data when no subscriber handles the event;
@@ -23,9 +21,10 @@
 //   answer, at once when none handles it;
 // - supported orientations: the OR of the handlers' masks, every orientation when none handles it.
 //
-// Answers through handlers may come from any thread; each such fan-out counts them on a private
-// serial queue of its own. The dispatcher also asks the root-view hooks, from the copy of the
-// registered hook list that it takes when it is made.
+// Every subscriber gets the event's own values (URL, options, payload, token, error), which are
+// immutable, not a copy of its own. Answers through handlers may come from any thread; each such
+// fan-out counts them on a private serial queue of its own. The dispatcher also asks the root-view
+// hooks, from the copy of the registered hook list that it takes when it is made.
 
 #include "RootViewHook.h"
 #include "SubscriberRegistry.h"

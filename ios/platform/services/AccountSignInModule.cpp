@@ -4,6 +4,7 @@
 #include "foundation/NSString.h"
 #include "jsruntime/Bridge.h"
 #include "objc/NSException.h"
+#include "objc/WeakBoundCallback.h"
 
 namespace services {
 
@@ -16,13 +17,12 @@ AccountSignInModule::AccountSignInModule(const Ref<modules::AppContext>& appCont
 
 modules::ModuleDefinition AccountSignInModule::definition() const {
     // The bundle's function must not keep the module alive: the module belongs to its context.
-    objc::Weak<AccountSignInModule> weak =
-        std::static_pointer_cast<AccountSignInModule>(std::const_pointer_cast<objc::NSObject>(shared_from_this()));
-    modules::ModuleFunction start = [weak](const std::vector<objc::id>&) -> objc::id {
-        auto module = weak.lock();
-        if (!module) objc::NSException::raise(objc::NSInternalInconsistencyException, "AccountSignIn: the module is gone");
-        return foundation::NSString::with(module->start());
-    };
+    modules::ModuleFunction start = objc::bindWeak(
+        std::static_pointer_cast<AccountSignInModule>(std::const_pointer_cast<objc::NSObject>(shared_from_this())),
+        [](AccountSignInModule& module, const std::vector<objc::id>&) -> objc::id { return foundation::NSString::with(module.start()); },
+        [](const std::vector<objc::id>&) -> objc::id {
+            objc::NSException::raise(objc::NSInternalInconsistencyException, "AccountSignIn: the module is gone");
+        });
     return {kName, {{kStart, std::move(start)}}};
 }
 
@@ -33,9 +33,8 @@ std::string AccountSignInModule::start() {
     auto listener = [bridge](const SignInService::Outcome& outcome) {
         Ref<foundation::NSDictionary> body = resultBody(outcome);
         // The bridge is the main thread's; the URL that ended the sign-in may come from elsewhere.
-        foundation::DispatchQueue::main().async([bridge, body] {
-            if (Ref<jsruntime::Bridge> target = bridge.lock()) target->emit(kResultEvent, body);
-        });
+        foundation::DispatchQueue::main().async(
+            objc::bindWeak(bridge, [body](jsruntime::Bridge& target) { target.emit(kResultEvent, body); }));
     };
     auto service = service_ ? service_ : SignInService::shared();
     auto url = service->start(std::move(listener));

@@ -79,18 +79,18 @@ void AnalyticsApp::configureWithBundle(const Ref<NSBundle>& bundle) {
 
     Ref<NSURL> url = bundle ? bundle->URLForResource(resource, type) : nullptr;
     if (!url) missing();
-    PropertyList::Result read = PropertyList::readDictionary(url->path());
-    if (!read) {
-        if (read.error.failure == PropertyListFailure::Missing) missing();
+    auto read = PropertyList::readDictionary(url->path());
+    if (read.isError()) {
+        if (read.error().failure == PropertyListFailure::Missing) missing();
         LOG(ERROR) << "The configuration file is not a dictionary: '" << fileName << "'.";
         // The reader's message names the path and the fault, never the file's contents.
-        fail("The default app cannot be configured: '" + fileName + "' is not a dictionary (" + read.error.message + ").");
+        fail("The default app cannot be configured: '" + fileName + "' is not a dictionary (" + read.error().message + ").");
     }
     // Keys are no credentials; the refused values themselves are never shown.
-    for (const std::string& key : read.refused) LOG(WARNING) << PropertyList::refusedValueMessage(fileName, key);
-    auto options = AnalyticsOptions::fromDictionary(*read.dictionary);
+    for (const std::string& key : read.value().refused) LOG(WARNING) << PropertyList::refusedValueMessage(fileName, key);
+    auto options = AnalyticsOptions::fromDictionary(*read.value().dictionary);
     // The file's dictionary holds the credentials in the clear: let it go at once.
-    read.dictionary.reset();
+    read.value().dictionary.reset();
     if (options.isError()) {
         LOG(ERROR) << "The configuration file gives an application identifier that is not valid: '" << fileName
                    << "': " << options.error().message << ".";

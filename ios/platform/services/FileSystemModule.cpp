@@ -2,6 +2,7 @@
 
 #include "foundation/NSString.h"
 #include "objc/NSException.h"
+#include "objc/WeakBoundCallback.h"
 
 namespace services {
 
@@ -16,16 +17,17 @@ FileSystemModule::FileSystemModule(const Ref<modules::AppContext>& appContext,
 
 modules::ModuleDefinition FileSystemModule::definition() const {
     // The bundle's function must not keep the module alive: the module belongs to its context.
-    objc::Weak<FileSystemModule> weak =
-        std::static_pointer_cast<FileSystemModule>(std::const_pointer_cast<objc::NSObject>(shared_from_this()));
-    modules::ModuleFunction finish = [weak](const std::vector<objc::id>& arguments) -> objc::id {
+    auto finishEvents = objc::bindWeak(
+        std::static_pointer_cast<FileSystemModule>(std::const_pointer_cast<objc::NSObject>(shared_from_this())),
+        &FileSystemModule::finishBackgroundEvents);
+    modules::ModuleFunction finish = [finishEvents](const std::vector<objc::id>& arguments) -> objc::id {
         auto identifier = arguments.empty() ? nullptr : objc::cast<foundation::NSString>(arguments[0]);
         if (!identifier) {
             objc::NSException::raise(objc::NSInvalidArgumentException,
                                      std::string(kName) + "." + kFinishBackgroundEvents +
                                          ": the background session identifier must be a string");
         }
-        if (auto module = weak.lock()) module->finishBackgroundEvents(identifier->str());
+        finishEvents(identifier->str());
         return nullptr;
     };
     return {kName, {{kFinishBackgroundEvents, std::move(finish)}}};

@@ -5,6 +5,7 @@
 #include "modules/FetchResultTally.h"
 #include "objc/LoadHook.h"
 #include "objc/NSException.h"
+#include "objc/WeakBoundCallback.h"
 #include "uikit/UIApplication.h"
 
 #include <glog/logging.h>
@@ -66,17 +67,15 @@ NotificationBundleLink::~NotificationBundleLink() {
 void NotificationBundleLink::start() {
     std::weak_ptr<NotificationBundleLink> weak = weak_from_this();
     tokenListener_ = tokens_->addListener({
-        [weak](const Ref<uikit::NSData>& token) {
-            if (auto link = weak.lock()) link->didRegister(token);
-        },
-        [weak](const Ref<uikit::NSError>& error) {
-            if (auto link = weak.lock()) link->didFailToRegister(error);
-        },
+        objc::bindWeak(weak, &NotificationBundleLink::didRegister),
+        objc::bindWeak(weak, &NotificationBundleLink::didFailToRegister),
     });
-    deliveryListener_ = deliveries_->addListener([weak](const Ref<uikit::NSDictionary>& payload, const uikit::FetchCompletionHandler& answer) {
-        if (auto link = weak.lock()) link->deliver(payload, answer);
-        else if (answer) (*answer)(uikit::UIBackgroundFetchResultNoData);
-    });
+    // A delivery that finds the link gone still gets its answer.
+    deliveryListener_ = deliveries_->addListener(
+        objc::bindWeak(weak, &NotificationBundleLink::deliver,
+                       [](const Ref<uikit::NSDictionary>&, const uikit::FetchCompletionHandler& answer) {
+                           if (answer) (*answer)(uikit::UIBackgroundFetchResultNoData);
+                       }));
     // The bridge keeps its exposed functions, and through them this link, across reloads.
     if (auto bridge = bridge_.lock()) {
         bridge->exposeFunction(kModuleName, "getDevicePushToken",
@@ -111,9 +110,7 @@ void NotificationBundleLink::didFailToRegister(const Ref<uikit::NSError>& error)
 }
 
 void NotificationBundleLink::emit(const char* event, const Ref<uikit::NSDictionary>& body) {
-    onMainThread([bridge = bridge_, event, body] {
-        if (auto strong = bridge.lock()) strong->emit(event, body);
-    });
+    onMainThread(objc::bindWeak(bridge_, [event, body](jsruntime::Bridge& bridge) { bridge.emit(event, body); }));
 }
 
 void NotificationBundleLink::deliver(const Ref<uikit::NSDictionary>& payload, const uikit::FetchCompletionHandler& answer) {

@@ -51,33 +51,29 @@ bool NotificationCenterDelegate::didFinishLaunching(ApplicationRef, Ref<uikit::N
 
 void NotificationCenterDelegate::didReceiveRemoteNotification(ApplicationRef, Ref<uikit::NSDictionary> payload,
                                                               uikit::FetchCompletionHandler completionHandler) {
-    auto listeners = listeners_.snapshot();
-    std::erase_if(listeners, [](const auto& entry) { return !entry->active.load(); });
-    if (listeners.empty()) {
+    auto pass = listeners_.snapshot();
+    if (pass.empty()) {
         if (completionHandler) (*completionHandler)(uikit::UIBackgroundFetchResultNoData);
         return;
     }
     using Pending = modules::PendingAnswers<modules::FetchResultTally>;
-    auto pending = std::make_shared<Pending>("notification-center-delegate.delivery", listeners.size(),
+    auto pending = std::make_shared<Pending>("notification-center-delegate.delivery", pass.size(),
                                              [completionHandler](modules::FetchResultTally& tally) {
                                                  if (completionHandler) (*completionHandler)(tally.result());
                                              });
-    for (const auto& entry : listeners) {
+    auto makeAnswer = [&pending] {
         auto answered = std::make_shared<std::atomic<bool>>(false);
-        auto answer = objc::makeBlock<void(uikit::UIBackgroundFetchResult)>([pending, answered](uikit::UIBackgroundFetchResult result) {
+        return objc::makeBlock<void(uikit::UIBackgroundFetchResult)>([pending, answered](uikit::UIBackgroundFetchResult result) {
             if (answered->exchange(true)) {
                 LOG(WARNING) << "Notification-center delegate: a listener answered a delivery again; the answer is ignored.";
                 return;
             }
             pending->answer([result](modules::FetchResultTally& tally) { tally.add(result); });
         });
-        // The count is fixed: a listener removed during this pass is not called, and counts as no data.
-        if (!entry->active.load()) {
-            (*answer)(uikit::UIBackgroundFetchResultNoData);
-            continue;
-        }
-        entry->listener(payload, answer);
-    }
+    };
+    // The count is fixed: a listener removed during this pass is not called, and counts as no data.
+    pass.forEach([&](const Listener& listener) { listener(payload, makeAnswer()); },
+                 [&] { (*makeAnswer())(uikit::UIBackgroundFetchResultNoData); });
 }
 
 }  // namespace services

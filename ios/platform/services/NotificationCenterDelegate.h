@@ -13,8 +13,7 @@
 // from the same handler are ignored. Answers may come during the listener's call or later, from any
 // thread; the last one runs the completion handler on its own thread.
 
-#include "NotificationListeners.h"
-
+#include "foundation/ObserverList.h"
 #include "uikit/UIApplicationDelegate.h"
 #include "uikit/UNUserNotificationCenter.h"
 
@@ -29,7 +28,7 @@ class NotificationCenterDelegate : public objc::NSObject {
     OBJC_CLASS(NotificationCenterDelegate)
 
     using Listener = std::function<void(const Ref<uikit::NSDictionary>& payload, const uikit::FetchCompletionHandler& answer)>;
-    using ListenerId = NotificationListeners<Listener>::Id;
+    using ListenerId = foundation::ObserverList<Listener>::Id;
 
     // The process's instance, registered with the legacy-module registry at load time.
     static const Ref<NotificationCenterDelegate>& shared();
@@ -47,7 +46,7 @@ class NotificationCenterDelegate : public objc::NSObject {
                                       uikit::FetchCompletionHandler completionHandler);
 
 private:
-    NotificationListeners<Listener> listeners_;
+    foundation::ObserverList<Listener> listeners_;
 };
 
 }  // namespace services

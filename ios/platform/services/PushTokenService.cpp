@@ -37,7 +37,7 @@ void PushTokenService::didRegisterForRemoteNotifications(ApplicationRef, Ref<uik
         LOG(ERROR) << "Push-token service: a registration event came without a device token; nobody is told.";
         return;
     }
-    NotificationListeners<Listener>::forEachActive(listeners_.snapshot(), [&](const Listener& listener) {
+    listeners_.forEach([&](const Listener& listener) {
         if (listener.didRegister) listener.didRegister(deviceToken);
     });
 }
@@ -48,7 +48,7 @@ void PushTokenService::didFailToRegisterForRemoteNotifications(ApplicationRef, R
         LOG(ERROR) << "Push-token service: a registration failure came without an error.";
         error = objc::make<uikit::NSError>(kPushTokenErrorDomain, 0, "The registration failed without giving an error.");
     }
-    NotificationListeners<Listener>::forEachActive(listeners_.snapshot(), [&](const Listener& listener) {
+    listeners_.forEach([&](const Listener& listener) {
         if (listener.didFailToRegister) listener.didFailToRegister(error);
     });
 }

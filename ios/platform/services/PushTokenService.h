@@ -7,8 +7,7 @@
 // logged and handed to no one; a failure without an error is handed on with an error of
 // kPushTokenErrorDomain that says so.
 
-#include "NotificationListeners.h"
-
+#include "foundation/ObserverList.h"
 #include "uikit/UIApplicationDelegate.h"
 
 #include <functional>
@@ -27,7 +26,7 @@ class PushTokenService : public objc::NSObject {
         std::function<void(const Ref<uikit::NSData>& deviceToken)> didRegister;
         std::function<void(const Ref<uikit::NSError>& error)> didFailToRegister;
     };
-    using ListenerId = NotificationListeners<Listener>::Id;
+    using ListenerId = foundation::ObserverList<Listener>::Id;
 
     // The process's instance, registered with the legacy-module registry at load time.
     static const Ref<PushTokenService>& shared();
@@ -41,7 +40,7 @@ class PushTokenService : public objc::NSObject {
     void didFailToRegisterForRemoteNotifications(ApplicationRef application, Ref<uikit::NSError> error);
 
 private:
-    NotificationListeners<Listener> listeners_;
+    foundation::ObserverList<Listener> listeners_;
 };
 
 }  // namespace services

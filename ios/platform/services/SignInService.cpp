@@ -65,11 +65,9 @@ const char* SignInService::statusName(Status status) {
 }
 
 ErrorOr<SignInService::Configuration> SignInService::configurationFromBundle(const foundation::NSBundle& bundle) {
-    auto callback = configuredURL(bundle, kCallbackURLKey, kDefaultCallbackURL, false);
-    if (callback.isError()) return callback.error();
-    auto authorization = configuredURL(bundle, kAuthorizationURLKey, kDefaultAuthorizationURL, true);
-    if (authorization.isError()) return authorization.error();
-    return Configuration{callback.release(), authorization.release()};
+    Ref<NSURL> callback = TRY(configuredURL(bundle, kCallbackURLKey, kDefaultCallbackURL, false));
+    Ref<NSURL> authorization = TRY(configuredURL(bundle, kAuthorizationURLKey, kDefaultAuthorizationURL, true));
+    return Configuration{std::move(callback), std::move(authorization)};
 }
 
 const std::shared_ptr<SignInService>& SignInService::shared() {

@@ -5,6 +5,7 @@
 #include "foundation/DispatchQueue.h"
 #include "modules/LegacyModuleRegistry.h"
 #include "objc/LoadHook.h"
+#include "objc/WeakBoundCallback.h"
 #include "uikit/UIApplication.h"
 
 #include <glog/logging.h>
@@ -35,10 +36,7 @@ bool SplashScreenService::didFinishLaunching(ApplicationRef application, Ref<uik
         return false;
     }
     if (!showOver(root, window->bounds())) return false;
-    objc::Weak<SplashScreenService> weak = self<SplashScreenService>();
-    foundation::DispatchQueue::main().async([weak] {
-        if (auto service = weak.lock()) service->hide();
-    });
+    foundation::DispatchQueue::main().async(objc::bindWeak(self<SplashScreenService>(), &SplashScreenService::hide));
     return false;
 }
 

@@ -40,9 +40,10 @@ UpdatesConfiguration UpdatesConfiguration::fromBundle(const foundation::NSBundle
     objc::Ref<foundation::NSURL> url = bundle.URLForResource(kResourceName, kResourceExtension);
     if (!url) return {State::Missing, std::string("the app package has no ") + kFile};
 
-    foundation::PropertyList::Result read = foundation::PropertyList::readDictionary(url->path());
-    if (!read) return {State::Malformed, read.error.message};
-    const foundation::NSDictionary& entries = *read.dictionary;
+    auto read = foundation::PropertyList::readDictionary(url->path());
+    if (read.isError()) return {State::Malformed, read.error().message};
+    const std::vector<std::string>& refused = read.value().refused;
+    const foundation::NSDictionary& entries = *read.value().dictionary;
 
     objc::id enabled = entries.objectForKey(kEnabledKey);
     if (!enabled) return {State::Incomplete, std::string(kFile) + " has no " + kEnabledKey};
@@ -53,7 +54,7 @@ UpdatesConfiguration UpdatesConfiguration::fromBundle(const foundation::NSBundle
     if (!enabledNumber->boolValue()) return {State::SwitchedOff, std::string(kFile) + " switches updates off"};
 
     auto text = [&](const char* key, std::string& out) -> std::optional<UpdatesConfiguration> {
-        if (std::find(read.refused.begin(), read.refused.end(), key) != read.refused.end()) {
+        if (std::find(refused.begin(), refused.end(), key) != refused.end()) {
             return UpdatesConfiguration(State::Malformed, std::string(kFile) + ": " + key + " holds a NUL character");
         }
         objc::id value = entries.objectForKey(key);

@@ -13,39 +13,13 @@
 
 namespace uikit {
 
+using foundation::Error;
+using foundation::ErrorOr;
 using foundation::NSNull;
 using foundation::NSNumber;
 using nlohmann::json;
 
 namespace {
-
-constexpr std::array<std::pair<std::string_view, OSEventKind>, 20> kEvents{{
-    {"launch", OSEventKind::Launch},
-    {"openURL", OSEventKind::OpenURL},
-    {"continueUserActivity", OSEventKind::ContinueUserActivity},
-    {"willContinueUserActivity", OSEventKind::WillContinueUserActivity},
-    {"didUpdateUserActivity", OSEventKind::DidUpdateUserActivity},
-    {"didFailToContinueUserActivity", OSEventKind::DidFailToContinueUserActivity},
-    {"registerDeviceToken", OSEventKind::RegisterDeviceToken},
-    {"registerDeviceTokenFailed", OSEventKind::RegisterDeviceTokenFailed},
-    {"remoteNotification", OSEventKind::RemoteNotification},
-    {"performFetch", OSEventKind::PerformFetch},
-    {"backgroundURLSession", OSEventKind::BackgroundURLSession},
-    {"shortcutItem", OSEventKind::ShortcutItem},
-    {"supportedInterfaceOrientations", OSEventKind::SupportedInterfaceOrientations},
-    {"becomeActive", OSEventKind::BecomeActive},
-    {"resignActive", OSEventKind::ResignActive},
-    {"enterBackground", OSEventKind::EnterBackground},
-    {"enterForeground", OSEventKind::EnterForeground},
-    {"terminate", OSEventKind::Terminate},
-    {"memoryWarning", OSEventKind::MemoryWarning},
-    {"reload", OSEventKind::Reload},
-}};
-
-// What was wrong with a line; caught at the top of parseEventLine and turned into its error.
-struct LineError {
-    std::string reason;
-};
 
 // Input text quoted as JSON, so that whatever it holds stays on one transcript line, and cut after its
 // first kMaxQuotedCharacters characters, so that an error line stays short whatever the input holds.
@@ -214,80 +188,113 @@ const json* member(const json& object, std::string_view key) {
     return &*it;
 }
 
-const json& required(const json& object, std::string_view key, std::string_view path) {
+// Each reader below answers what it read, or the reason that the line is refused.
+
+ErrorOr<const json*> required(const json& object, std::string_view key, std::string_view path) {
     const json* value = member(object, key);
-    if (!value) throw LineError{"missing field " + field(path)};
-    return *value;
-}
-
-const std::string& asString(const json& value, std::string_view path) {
-    if (!value.is_string()) throw LineError{field(path) + " is not a string"};
-    return value.get_ref<const std::string&>();
-}
-
-const json& asObject(const json& value, std::string_view path) {
-    if (!value.is_object()) throw LineError{field(path) + " is not an object"};
+    if (!value) return Error{"missing field " + field(path)};
     return value;
 }
 
-Ref<NSURL> asURL(const json& value, std::string_view path) {
-    const std::string& text = asString(value, path);
+ErrorOr<const std::string*> asString(const json& value, std::string_view path) {
+    if (!value.is_string()) return Error{field(path) + " is not a string"};
+    return &value.get_ref<const std::string&>();
+}
+
+ErrorOr<const json*> asObject(const json& value, std::string_view path) {
+    if (!value.is_object()) return Error{field(path) + " is not an object"};
+    return &value;
+}
+
+ErrorOr<Ref<NSURL>> asURL(const json& value, std::string_view path) {
+    const std::string& text = *TRY(asString(value, path));
     Ref<NSURL> url = NSURL::URLWithString(text);
-    if (!url) throw LineError{field(path) + " is not a valid absolute URL: " + quotedURL(text)};
+    if (!url) return Error{field(path) + " is not a valid absolute URL: " + quotedURL(text)};
     return url;
 }
 
-std::string requiredString(const json& object, std::string_view key, std::string_view path) {
-    return asString(required(object, key, path), path);
+ErrorOr<std::string> requiredString(const json& object, std::string_view key, std::string_view path) {
+    const json* value = TRY(required(object, key, path));
+    return *TRY(asString(*value, path));
 }
 
-Ref<NSURL> optionalURL(const json& object, std::string_view key, std::string_view path) {
+ErrorOr<Ref<NSURL>> optionalURL(const json& object, std::string_view key, std::string_view path) {
     const json* value = member(object, key);
-    return value ? asURL(*value, path) : nullptr;
+    if (!value) return Ref<NSURL>();
+    return asURL(*value, path);
 }
 
 // {"domain": D, "code": C, "description": S}, all three required.
-Ref<NSError> asError(const json& value, const std::string& path) {
-    asObject(value, path);
-    std::string domain = requiredString(value, "domain", path + ".domain");
-    const json& code = required(value, "code", path + ".code");
+ErrorOr<Ref<NSError>> asError(const json& value, const std::string& path) {
+    TRY(asObject(value, path));
+    std::string domain = TRY(requiredString(value, "domain", path + ".domain"));
+    const json& code = *TRY(required(value, "code", path + ".code"));
     if (!code.is_number_integer() ||
         (code.is_number_unsigned() && code.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
-        throw LineError{field(path + ".code") + " is not an integer"};
+        return Error{field(path + ".code") + " is not an integer"};
     }
-    std::string description = requiredString(value, "description", path + ".description");
+    std::string description = TRY(requiredString(value, "description", path + ".description"));
     return objc::make<NSError>(std::move(domain), code.get<std::int64_t>(), std::move(description));
 }
 
-Ref<NSData> asHexData(const json& value, std::string_view path) {
-    const std::string& hex = asString(value, path);
+ErrorOr<Ref<NSData>> asHexData(const json& value, std::string_view path) {
+    const std::string& hex = *TRY(asString(value, path));
     auto digit = foundation::hexDigitValue;
     std::vector<std::uint8_t> bytes;
     for (char c : hex) {
-        if (digit(c) < 0) throw LineError{field(path) + " is not hexadecimal"};
+        if (digit(c) < 0) return Error{field(path) + " is not hexadecimal"};
     }
-    if (hex.size() % 2 != 0) throw LineError{field(path) + " has an odd number of hexadecimal digits"};
+    if (hex.size() % 2 != 0) return Error{field(path) + " has an odd number of hexadecimal digits"};
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         bytes.push_back(static_cast<std::uint8_t>(digit(hex[i]) * 16 + digit(hex[i + 1])));
     }
     return NSData::withBytes(std::move(bytes));
 }
 
-Ref<NSDictionary> asDictionary(const json& value, std::string_view path) {
-    return objc::cast<NSDictionary>(objectFromJSON(asObject(value, path)));
+ErrorOr<Ref<NSDictionary>> asDictionary(const json& value, std::string_view path) {
+    return objc::cast<NSDictionary>(objectFromJSON(*TRY(asObject(value, path))));
 }
 
-// The launch options: "url" and "userActivity" under UIKit's keys, any other entry as it is.
-Ref<NSDictionary> launchOptions(const json& options) {
-    asObject(options, "options");
+// Reads the fields of a row into the event, in the row's order, so that the first wrong field is the one
+// reported.
+template <class V>
+ErrorOr<void> read(const events::Field<V>& field, const json& line, OSEvent& event) {
+    event.*field.into = TRY(field.check(line, field.keys));
+    return {};
+}
+ErrorOr<void> read(const events::Handler&, const json&, OSEvent&) { return {}; }
+ErrorOr<void> read(const events::KeyWindow&, const json&, OSEvent&) { return {}; }
+
+ErrorOr<void> readFields(const events::LaunchEvent& row, const json& line, OSEvent& event) {
+    return read(row.options, line, event);
+}
+ErrorOr<void> readFields(const events::ReloadCommand&, const json&, OSEvent&) { return {}; }
+template <class Answer, class Signature, class... Arguments>
+ErrorOr<void> readFields(const events::DelegateEvent<Answer, Signature, Arguments...>& row, const json& line,
+                         OSEvent& event) {
+    ErrorOr<void> result;
+    std::apply([&](const auto&... argument) { (void)(((result = read(argument, line, event)).isError()) || ...); },
+               row.arguments);
+    return result;
+}
+
+}  // namespace
+
+namespace events::check {
+
+ErrorOr<Ref<NSDictionary>> launchOptions(const json& line, const Keys& keys) {
+    const json* options = member(line, keys[0]);
+    if (!options) return Ref<NSDictionary>();
+    const std::string path(keys[0]);
+    TRY(asObject(*options, path));
     NSDictionary::Entries entries;
-    for (const auto& [key, value] : options.items()) {
+    for (const auto& [key, value] : options->items()) {
         if (key == "url") {
-            entries.emplace(UIApplicationLaunchOptionsURLKey, asURL(value, "options.url"));
+            entries.emplace(UIApplicationLaunchOptionsURLKey, TRY(asURL(value, path + ".url")));
         } else if (key == "userActivity") {
-            asObject(value, "options.userActivity");
-            std::string type = requiredString(value, "type", "options.userActivity.type");
-            Ref<NSURL> page = optionalURL(value, "webpageURL", "options.userActivity.webpageURL");
+            TRY(asObject(value, path + ".userActivity"));
+            std::string type = TRY(requiredString(value, "type", path + ".userActivity.type"));
+            Ref<NSURL> page = TRY(optionalURL(value, "webpageURL", path + ".userActivity.webpageURL"));
             entries.emplace(UIApplicationLaunchOptionsUserActivityDictionaryKey,
                             NSDictionary::withEntries({
                                 {UIApplicationLaunchOptionsUserActivityTypeKey, NSString::with(type)},
@@ -300,68 +307,48 @@ Ref<NSDictionary> launchOptions(const json& options) {
     return NSDictionary::withEntries(std::move(entries));
 }
 
-OSEvent parse(const json& line, OSEventKind kind) {
-    OSEvent event;
-    event.kind = kind;
-    switch (kind) {
-    case OSEventKind::Launch:
-        if (const json* options = member(line, "options")) event.options = launchOptions(*options);
-        break;
-    case OSEventKind::OpenURL:
-        event.url = asURL(required(line, "url", "url"), "url");
-        if (const json* options = member(line, "options")) event.options = asDictionary(*options, "options");
-        else event.options = objc::make<NSDictionary>();
-        break;
-    case OSEventKind::ContinueUserActivity:
-        event.userActivity = objc::make<NSUserActivity>(requiredString(line, "type", "type"),
-                                                        optionalURL(line, "webpageURL", "webpageURL"));
-        break;
-    case OSEventKind::DidUpdateUserActivity:
-        event.userActivity = objc::make<NSUserActivity>(requiredString(line, "type", "type"), nullptr);
-        break;
-    case OSEventKind::WillContinueUserActivity:
-        event.text = NSString::with(requiredString(line, "type", "type"));
-        break;
-    case OSEventKind::DidFailToContinueUserActivity:
-        event.text = NSString::with(requiredString(line, "type", "type"));
-        event.error = asError(required(line, "error", "error"), "error");
-        break;
-    case OSEventKind::RegisterDeviceToken:
-        event.token = asHexData(required(line, "token", "token"), "token");
-        break;
-    case OSEventKind::RegisterDeviceTokenFailed:
-        event.error = asError(required(line, "error", "error"), "error");
-        break;
-    case OSEventKind::RemoteNotification:
-        event.payload = asDictionary(required(line, "payload", "payload"), "payload");
-        break;
-    case OSEventKind::BackgroundURLSession:
-        event.text = NSString::with(requiredString(line, "identifier", "identifier"));
-        break;
-    case OSEventKind::ShortcutItem:
-        event.shortcutItem = objc::make<UIApplicationShortcutItem>(requiredString(line, "type", "type"));
-        break;
-    case OSEventKind::PerformFetch:
-    case OSEventKind::SupportedInterfaceOrientations:
-    case OSEventKind::BecomeActive:
-    case OSEventKind::ResignActive:
-    case OSEventKind::EnterBackground:
-    case OSEventKind::EnterForeground:
-    case OSEventKind::Terminate:
-    case OSEventKind::MemoryWarning:
-    case OSEventKind::Reload:
-        break;
-    }
-    return event;
+ErrorOr<Ref<NSURL>> absoluteURL(const json& line, const Keys& keys) {
+    return asURL(*TRY(required(line, keys[0], keys[0])), keys[0]);
 }
 
-}  // namespace
+ErrorOr<Ref<NSDictionary>> object(const json& line, const Keys& keys) {
+    return asDictionary(*TRY(required(line, keys[0], keys[0])), keys[0]);
+}
+
+ErrorOr<Ref<NSDictionary>> objectOrEmpty(const json& line, const Keys& keys) {
+    const json* value = member(line, keys[0]);
+    if (!value) return objc::make<NSDictionary>();
+    return asDictionary(*value, keys[0]);
+}
+
+ErrorOr<Ref<NSString>> string(const json& line, const Keys& keys) {
+    return NSString::with(TRY(requiredString(line, keys[0], keys[0])));
+}
+
+ErrorOr<Ref<NSError>> error(const json& line, const Keys& keys) {
+    return asError(*TRY(required(line, keys[0], keys[0])), std::string(keys[0]));
+}
+
+ErrorOr<Ref<NSData>> hexadecimal(const json& line, const Keys& keys) {
+    return asHexData(*TRY(required(line, keys[0], keys[0])), keys[0]);
+}
+
+ErrorOr<Ref<NSUserActivity>> activity(const json& line, const Keys& keys) {
+    // A line wrong in both fields is refused for its page URL.
+    Ref<NSURL> page;
+    if (!keys[1].empty()) page = TRY(optionalURL(line, keys[1], keys[1]));
+    return objc::make<NSUserActivity>(TRY(requiredString(line, keys[0], keys[0])), std::move(page));
+}
+
+ErrorOr<Ref<UIApplicationShortcutItem>> shortcutItem(const json& line, const Keys& keys) {
+    return objc::make<UIApplicationShortcutItem>(TRY(requiredString(line, keys[0], keys[0])));
+}
+
+}  // namespace events::check
 
 std::string_view eventName(OSEventKind kind) {
-    for (const auto& [name, k] : kEvents) {
-        if (k == kind) return name;
-    }
-    return "?";
+    auto index = static_cast<std::size_t>(kind);
+    return index < events::kOSEventNames.size() ? events::kOSEventNames[index] : "?";
 }
 
 foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional<OSEventKind>* named) {
@@ -372,18 +359,21 @@ foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional
     LineBuilder builder(line);
     if (!json::sax_parse(text, &builder)) return foundation::Error{builder.reason(text.size())};
     try {
-        if (!line.is_object()) throw LineError{"not a JSON object"};
+        if (!line.is_object()) return Error{"not a JSON object"};
         const json* event = member(line, "event");
-        if (!event) throw LineError{"no \"event\""};
-        const std::string& name = asString(*event, "event");
-        for (const auto& [eventName, kind] : kEvents) {
-            if (eventName != name) continue;
-            if (named) *named = kind;
-            return parse(line, kind);
+        if (!event) return Error{"no \"event\""};
+        const std::string& name = *TRY(asString(*event, "event"));
+        for (std::size_t index = 0; index < events::kOSEventNames.size(); ++index) {
+            if (events::kOSEventNames[index] != name) continue;
+            OSEvent parsed;
+            parsed.kind = static_cast<OSEventKind>(index);
+            if (named) *named = parsed.kind;
+            ErrorOr<void> fields;
+            events::withRow(parsed.kind, [&](const auto& row) { fields = readFields(row, line, parsed); });
+            if (fields.isError()) return fields.releaseError();
+            return parsed;
         }
-        throw LineError{"unknown event " + quotedText(name)};
-    } catch (const LineError& e) {
-        return foundation::Error{e.reason};
+        return Error{"unknown event " + quotedText(name)};
     } catch (const json::exception& e) {
         // Not expected once the line has parsed; still a bad line, never the end of the stream.
         return foundation::Error{"not a usable event (" + std::string(e.what()) + ")"};

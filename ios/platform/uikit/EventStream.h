@@ -1,7 +1,8 @@
 #pragma once
 
 // The OS event stream: one JSON object a line, {"event": NAME, ...}, each parsed into an OSEvent whose
-// fields are already platform objects (URLs, user-activity types, errors, device tokens, payloads). A
+// fields are already platform objects (URLs, user-activity types, errors, device tokens, payloads), as
+// the event's row in the table of OS events (OSEventTable.h) says. A
 // line that is not such an object gives an error that names what was wrong; the caller reports it and
 // reads on. No input ends the stream or the process.
 //
@@ -12,7 +13,7 @@
 // secrets, and the error says that they were left out. The line's length is the line reader's limit
 // (LineReader.h).
 
-#include "UIApplicationDelegate.h"
+#include "OSEventTable.h"
 
 #include "foundation/ErrorOr.h"
 
@@ -25,44 +26,8 @@ namespace uikit {
 
 inline constexpr std::size_t kMaxQuotedCharacters = 200;
 
-enum class OSEventKind {
-    Launch,
-    OpenURL,
-    ContinueUserActivity,
-    WillContinueUserActivity,
-    DidUpdateUserActivity,
-    DidFailToContinueUserActivity,
-    RegisterDeviceToken,
-    RegisterDeviceTokenFailed,
-    RemoteNotification,
-    PerformFetch,
-    BackgroundURLSession,
-    ShortcutItem,
-    SupportedInterfaceOrientations,
-    BecomeActive,
-    ResignActive,
-    EnterBackground,
-    EnterForeground,
-    Terminate,
-    MemoryWarning,
-    Reload,
-};
-
 // The event's name in the stream and in the transcript.
 std::string_view eventName(OSEventKind kind);
-
-// One event of the stream. Only the fields of the event's kind are set.
-struct OSEvent {
-    OSEventKind kind = OSEventKind::Launch;
-    Ref<NSDictionary> options;  // launch: the launch options, or null; openURL: the options, never null
-    Ref<NSURL> url;             // openURL
-    Ref<NSUserActivity> userActivity;  // continueUserActivity, didUpdateUserActivity
-    Ref<NSString> text;         // the activity type (willContinue..., didFailToContinue...), the session identifier
-    Ref<NSError> error;         // didFailToContinueUserActivity, registerDeviceTokenFailed
-    Ref<NSData> token;          // registerDeviceToken
-    Ref<NSDictionary> payload;  // remoteNotification
-    Ref<UIApplicationShortcutItem> shortcutItem;  // shortcutItem
-};
 
 // Parses one line of the stream. When the line names a known event, `named` (if given) is set to it,
 // also when the rest of the line is wrong, so that a bad launch line is still known as one.

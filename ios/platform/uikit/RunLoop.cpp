@@ -6,6 +6,8 @@
 #include "objc/Send.h"
 
 #include <istream>
+#include <tuple>
+#include <type_traits>
 #include <mutex>
 
 namespace uikit {
@@ -19,6 +21,13 @@ std::function<void()>& reloadSlot() {
 }
 
 std::string_view boolText(bool value) { return value ? "true" : "false"; }
+
+// An event that the system makes itself (the becoming active after the launch, the end of the stream).
+OSEvent eventOf(OSEventKind kind) {
+    OSEvent event;
+    event.kind = kind;
+    return event;
+}
 
 }  // namespace
 
@@ -143,25 +152,10 @@ void RunLoop::answer(std::string_view event, std::string_view result) {
     transcript_->os(std::string(event) + " -> " + std::string(result));
 }
 
-void RunLoop::lifeCycle(std::string_view event, const objc::Selector<void(ApplicationRef)>& selector) {
-    objc::id delegate = application_->delegate();
-    if (offered(delegate, event, selector)) {
-        objc::send(delegate, selector, application_);
-        answer(event, "done");
-    }
-    drainMainQueue();
-}
-
 std::shared_ptr<RunLoop::Handler> RunLoop::track(std::string name) {
     auto handler = std::make_shared<Handler>(std::move(name), transcript_, pending_);
     pending_->add(handler);
     return handler;
-}
-
-FetchCompletionHandler RunLoop::fetchCompletionHandler(std::string_view event) {
-    auto handler = track(std::string(event) + " completion");
-    return objc::makeBlock<void(UIBackgroundFetchResult)>(
-        [handler](UIBackgroundFetchResult result) { handler->called(std::to_string(result)); });
 }
 
 void RunLoop::launch(const Ref<NSDictionary>& options) {
@@ -177,127 +171,88 @@ void RunLoop::launch(const Ref<NSDictionary>& options) {
                boolText(objc::send(delegate, sel::application_didFinishLaunchingWithOptions, application_, options)));
     }
     drainMainQueue();
-    lifeCycle("becomeActive", sel::applicationDidBecomeActive);
+    deliver(eventOf(OSEventKind::BecomeActive));
 }
 
 void RunLoop::terminate() {
-    lifeCycle("resignActive", sel::applicationWillResignActive);
-    lifeCycle("enterBackground", sel::applicationDidEnterBackground);
-    lifeCycle("terminate", sel::applicationWillTerminate);
+    deliver(eventOf(OSEventKind::ResignActive));
+    deliver(eventOf(OSEventKind::EnterBackground));
+    deliver(eventOf(OSEventKind::Terminate));
     for (const auto& handler : pending_->takeAll()) handler->reportIfNeverCalled();
 }
 
 void RunLoop::deliver(const OSEvent& event) {
-    const std::string_view name = eventName(event.kind);
-    objc::id delegate = application_->delegate();
-    switch (event.kind) {
-    case OSEventKind::Launch:
-        break;  // handled by run()
-    case OSEventKind::OpenURL:
-        if (offered(delegate, name, sel::application_openURL_options)) {
-            answer(name, boolText(objc::send(delegate, sel::application_openURL_options, application_, event.url,
-                                             event.options)));
-        }
-        break;
-    case OSEventKind::ContinueUserActivity:
-        if (offered(delegate, name, sel::application_continueUserActivity_restorationHandler)) {
-            auto handler = track(std::string(name) + " restoration");
-            auto restoration = objc::makeBlock<void(Ref<NSArray>)>([handler](Ref<NSArray> objects) {
-                handler->called(std::to_string(objects ? objects->count() : 0));
-            });
-            answer(name, boolText(objc::send(delegate, sel::application_continueUserActivity_restorationHandler,
-                                             application_, event.userActivity, restoration)));
-        }
-        break;
-    case OSEventKind::WillContinueUserActivity:
-        if (offered(delegate, name, sel::application_willContinueUserActivityWithType)) {
-            answer(name, boolText(objc::send(delegate, sel::application_willContinueUserActivityWithType, application_,
-                                             event.text)));
-        }
-        break;
-    case OSEventKind::DidUpdateUserActivity:
-        if (offered(delegate, name, sel::application_didUpdateUserActivity)) {
-            objc::send(delegate, sel::application_didUpdateUserActivity, application_, event.userActivity);
-            answer(name, "done");
-        }
-        break;
-    case OSEventKind::DidFailToContinueUserActivity:
-        if (offered(delegate, name, sel::application_didFailToContinueUserActivityWithType_error)) {
-            objc::send(delegate, sel::application_didFailToContinueUserActivityWithType_error, application_, event.text,
-                       event.error);
-            answer(name, "done");
-        }
-        break;
-    case OSEventKind::RegisterDeviceToken:
-        if (offered(delegate, name, sel::application_didRegisterForRemoteNotificationsWithDeviceToken)) {
-            objc::send(delegate, sel::application_didRegisterForRemoteNotificationsWithDeviceToken, application_,
-                       event.token);
-            answer(name, "done");
-        }
-        break;
-    case OSEventKind::RegisterDeviceTokenFailed:
-        if (offered(delegate, name, sel::application_didFailToRegisterForRemoteNotificationsWithError)) {
-            objc::send(delegate, sel::application_didFailToRegisterForRemoteNotificationsWithError, application_,
-                       event.error);
-            answer(name, "done");
-        }
-        break;
-    case OSEventKind::RemoteNotification:
-        if (offered(delegate, name, sel::application_didReceiveRemoteNotification_fetchCompletionHandler)) {
-            objc::send(delegate, sel::application_didReceiveRemoteNotification_fetchCompletionHandler, application_,
-                       event.payload, fetchCompletionHandler(name));
-            answer(name, "done");
-        }
-        break;
-    case OSEventKind::PerformFetch:
-        if (offered(delegate, name, sel::application_performFetchWithCompletionHandler)) {
-            objc::send(delegate, sel::application_performFetchWithCompletionHandler, application_,
-                       fetchCompletionHandler(name));
-            answer(name, "done");
-        }
-        break;
-    case OSEventKind::BackgroundURLSession:
-        if (offered(delegate, name, sel::application_handleEventsForBackgroundURLSession_completionHandler)) {
-            auto handler = track(std::string(name) + " completion");
-            auto completion = objc::makeBlock<void()>([handler] { handler->called("done"); });
-            objc::send(delegate, sel::application_handleEventsForBackgroundURLSession_completionHandler, application_,
-                       event.text, completion);
-            answer(name, "done");
-        }
-        break;
-    case OSEventKind::ShortcutItem:
-        if (offered(delegate, name, sel::application_performActionForShortcutItem_completionHandler)) {
-            auto handler = track(std::string(name) + " completion");
-            auto completion =
-                objc::makeBlock<void(bool)>([handler](bool succeeded) { handler->called(boolText(succeeded)); });
-            objc::send(delegate, sel::application_performActionForShortcutItem_completionHandler, application_,
-                       event.shortcutItem, completion);
-            answer(name, "done");
-        }
-        break;
-    case OSEventKind::SupportedInterfaceOrientations:
-        if (offered(delegate, name, sel::application_supportedInterfaceOrientationsForWindow)) {
-            answer(name, std::to_string(objc::send(delegate, sel::application_supportedInterfaceOrientationsForWindow,
-                                                   application_, application_->keyWindow())));
-        }
-        break;
-    case OSEventKind::BecomeActive: lifeCycle(name, sel::applicationDidBecomeActive); return;
-    case OSEventKind::ResignActive: lifeCycle(name, sel::applicationWillResignActive); return;
-    case OSEventKind::EnterBackground: lifeCycle(name, sel::applicationDidEnterBackground); return;
-    case OSEventKind::EnterForeground: lifeCycle(name, sel::applicationWillEnterForeground); return;
-    case OSEventKind::Terminate: lifeCycle(name, sel::applicationWillTerminate); return;
-    case OSEventKind::MemoryWarning: lifeCycle(name, sel::applicationDidReceiveMemoryWarning); return;
-    case OSEventKind::Reload:
-        // The runtime's own command, not a delegate event.
-        if (auto reload = reloadCommandHandler()) {
-            reload();
-            answer(name, "done");
-        } else {
-            answer(name, "not offered");
-        }
-        break;
+    events::withRow(event.kind, [&](const auto& row) { deliver(row, event); });
+}
+
+void RunLoop::deliver(const events::LaunchEvent&, const OSEvent&) {
+    // Taken by run() before any other line: only a first line launches.
+}
+
+void RunLoop::deliver(const events::ReloadCommand& row, const OSEvent&) {
+    // The runtime's own command, not a delegate event.
+    if (auto reload = reloadCommandHandler()) {
+        reload();
+        answer(row.name, "done");
+    } else {
+        answer(row.name, "not offered");
     }
     drainMainQueue();
+}
+
+template <class Answer, class R, class... A, class... Arguments>
+void RunLoop::deliver(const events::DelegateEvent<Answer, R(ApplicationRef, A...), Arguments...>& row,
+                      const OSEvent& event) {
+    const objc::Selector<R(ApplicationRef, A...)>& selector = *row.selector;
+    objc::id delegate = application_->delegate();
+    if (offered(delegate, row.name, selector)) {
+        auto send = [&] {
+            return std::apply(
+                [&](const auto&... arguments) {
+                    return objc::send(delegate, selector, application_, argument<A>(arguments, row.name, event)...);
+                },
+                row.arguments);
+        };
+        if constexpr (std::is_same_v<Answer, events::TrueOrFalse>) {
+            answer(row.name, boolText(send()));
+        } else if constexpr (std::is_same_v<Answer, events::Number>) {
+            answer(row.name, std::to_string(send()));
+        } else {
+            send();
+            answer(row.name, "done");
+        }
+    }
+    drainMainQueue();
+}
+
+template <class T, class V>
+T RunLoop::argument(const events::Field<V>& field, std::string_view, const OSEvent& from) {
+    return from.*field.into;
+}
+
+template <class T>
+T RunLoop::argument(const events::Handler&, std::string_view event, const OSEvent&) {
+    if constexpr (std::is_same_v<T, RestorationHandler>) {
+        auto handler = track(std::string(event) + " restoration");
+        return objc::makeBlock<void(Ref<NSArray>)>(
+            [handler](Ref<NSArray> objects) { handler->called(std::to_string(objects ? objects->count() : 0)); });
+    } else {
+        auto handler = track(std::string(event) + " completion");
+        if constexpr (std::is_same_v<T, FetchCompletionHandler>) {
+            return objc::makeBlock<void(UIBackgroundFetchResult)>(
+                [handler](UIBackgroundFetchResult result) { handler->called(std::to_string(result)); });
+        } else if constexpr (std::is_same_v<T, ShortcutCompletionHandler>) {
+            return objc::makeBlock<void(bool)>([handler](bool succeeded) { handler->called(boolText(succeeded)); });
+        } else {
+            static_assert(std::is_same_v<T, CompletionHandler>, "a handler of a known block type");
+            return objc::makeBlock<void()>([handler] { handler->called("done"); });
+        }
+    }
+}
+
+template <class T>
+T RunLoop::argument(const events::KeyWindow&, std::string_view, const OSEvent&) {
+    return application_->keyWindow();
 }
 
 }  // namespace uikit

@@ -82,7 +82,13 @@ public:
 
 private:
     void launch(const Ref<NSDictionary>& options);
+    // Delivers the event as its row in the table of OS events says (OSEventTable.h), then runs the
+    // main queue until it is idle.
     void deliver(const OSEvent& event);
+    void deliver(const events::LaunchEvent& row, const OSEvent& event);
+    void deliver(const events::ReloadCommand& row, const OSEvent& event);
+    template <class Answer, class R, class... A, class... Arguments>
+    void deliver(const events::DelegateEvent<Answer, R(ApplicationRef, A...), Arguments...>& row, const OSEvent& event);
     void terminate();
     void reportError(int lineNumber, std::string_view reason);
     void drainMainQueue();
@@ -90,10 +96,16 @@ private:
     // Whether the delegate offers the selector; prints "EVENT -> not offered" when it does not.
     bool offered(const objc::id& delegate, std::string_view event, const objc::SelectorBase& selector);
     void answer(std::string_view event, std::string_view result);
-    void lifeCycle(std::string_view event, const objc::Selector<void(ApplicationRef)>& selector);
+
+    // The values that a row's arguments stand for, as the selector's parameter of type T takes them.
+    template <class T, class V>
+    T argument(const events::Field<V>& field, std::string_view event, const OSEvent& from);
+    template <class T>
+    T argument(const events::Handler&, std::string_view event, const OSEvent& from);
+    template <class T>
+    T argument(const events::KeyWindow&, std::string_view event, const OSEvent& from);
 
     std::shared_ptr<Handler> track(std::string name);
-    FetchCompletionHandler fetchCompletionHandler(std::string_view event);
 
     const Ref<UIApplication> application_;
     const std::shared_ptr<Transcript> transcript_;

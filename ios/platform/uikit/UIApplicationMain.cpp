@@ -160,9 +160,12 @@ int runApplication(int argc, char* argv[], Ref<NSString> principalClassName, Ref
 
     // A package without a readable information property list still runs; the log names the file.
     const auto& info = foundation::NSBundle::mainBundle()->infoDictionaryResult();
-    if (!info) LOG(ERROR) << "The main bundle's information property list cannot be used: " << info.error.message;
-    for (const std::string& key : info.refused) {
-        LOG(WARNING) << foundation::PropertyList::refusedValueMessage(foundation::NSBundle::mainBundle()->bundlePath() + "/Info.plist", key);
+    if (info.isError()) {
+        LOG(ERROR) << "The main bundle's information property list cannot be used: " << info.error().message;
+    } else {
+        for (const std::string& key : info.value().refused) {
+            LOG(WARNING) << foundation::PropertyList::refusedValueMessage(foundation::NSBundle::mainBundle()->bundlePath() + "/Info.plist", key);
+        }
     }
 
     auto transcript = std::make_shared<Transcript>(out);
