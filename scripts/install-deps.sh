@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config python3
   libjavascriptcoregtk-4.1-dev libplist-dev nlohmann-json3-dev libgoogle-glog-dev
-  libgtest-dev libgmock-dev libbenchmark-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

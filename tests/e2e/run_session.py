@@ -37,11 +37,14 @@ import time
 
 EXECUTABLE = "Tarnwick"
 REMOVE_SUFFIX = ".remove"
-TIMEOUT_SECONDS = 60
+# A sanitizer build runs many times slower; its test environment gives a longer time.
+TIMEOUT_SECONDS = int(os.environ.get("TARNWICK_E2E_TIMEOUT", "60"))
 WAIT_DIRECTIVE = "#wait "
 RUN_DIRECTIVE = "#run "
 EXPAND_SUFFIX = ".expand"
 VARIABLE = re.compile(r"\$\{([A-Za-z_][A-Za-z0-9_]*)\}")
+# A sanitizer's report on standard error fails a case even where the case expects a failure status.
+SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: \w+Sanitizer|^SUMMARY: \w+Sanitizer|: runtime error: ", re.MULTILINE)
 REPEAT = re.compile(r'\$\{repeat (\d+) ("(?:[^"\\]|\\.)*")\}')
 
 
@@ -215,6 +218,9 @@ def main():
     for line in needed_in_stderr:
         if line not in stderr:
             failures.append(f"standard error lacks: {line}")
+    report = SANITIZER_REPORT.search(stderr)
+    if report:
+        failures.append(f"a sanitizer reported a fault: {stderr[report.start():].splitlines()[0]}")
     if not status_matches(status, result.returncode):
         failures.append(f"exit status {shown_status(result.returncode)}, expected {status}")
 

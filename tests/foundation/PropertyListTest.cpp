@@ -78,12 +78,18 @@ TEST(PropertyList, TellsItsFailuresApart) {
         PropertyListFailure failure;
     };
     std::filesystem::create_directories(folder.path() / "folder.plist");
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "device.plist");
+    std::filesystem::create_symlink(folder.path() / "nowhere", folder.path() / "dangling.plist");
+    std::filesystem::resize_file(folder.write("huge.plist", ""), PropertyList::kMaximumFileSize + 1);
     const Case cases[] = {
         {"missing", (folder.path() / "none.plist").string(), PropertyListFailure::Missing},
         {"garbage", folder.write("garbage.plist", "this is not a plist {").string(), PropertyListFailure::Unreadable},
         {"empty", folder.write("empty.plist", "").string(), PropertyListFailure::Unreadable},
         {"broken XML", folder.write("broken.plist", "<plist><dict><key>a</key>").string(), PropertyListFailure::Unreadable},
         {"a folder", (folder.path() / "folder.plist").string(), PropertyListFailure::Unreadable},
+        {"a link to a device, which would never end", (folder.path() / "device.plist").string(), PropertyListFailure::Unreadable},
+        {"a dangling link", (folder.path() / "dangling.plist").string(), PropertyListFailure::Missing},
+        {"over the size limit (sparse)", (folder.path() / "huge.plist").string(), PropertyListFailure::Unreadable},
         {"array root", folder.write("array.plist", "<plist><array><string>a</string></array></plist>").string(),
          PropertyListFailure::NotDictionary},
         {"binary string root", folder.write("bin.plist", toBinary("<plist><string>a</string></plist>")).string(),

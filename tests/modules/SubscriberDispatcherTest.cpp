@@ -436,7 +436,8 @@ class AnsweringHook : public modules::RootViewHook {
     Ref<uikit::UIView> view;
     Ref<foundation::NSURL> url;
     Ref<uikit::UIViewController> controller;
-    objc::id askedBy;
+    // Weak: the dispatcher keeps its hooks, so a strong reference back would keep both alive.
+    objc::Weak<objc::NSObject> askedBy;
     objc::id moduleName;
 
     Ref<uikit::UIView> rootView(Ref<SubscriberDispatcher> d, Ref<foundation::NSString> module, Ref<foundation::NSDictionary>,
@@ -491,7 +492,7 @@ TEST_F(Dispatcher, HooksAreAskedInOrderUntilTheFirstAnswer) {
     EXPECT_EQ(d->rootViewController(), answering->controller);
     EXPECT_THAT(entries(), ElementsAre("silent rootView", "answering rootView", "silent bundleURL", "answering bundleURL",
                                        "silent rootViewController", "answering rootViewController"));
-    EXPECT_EQ(answering->askedBy, d);
+    EXPECT_EQ(answering->askedBy.lock(), d);
     EXPECT_EQ(answering->moduleName, moduleName);
 }
 

@@ -26,7 +26,7 @@ class NSArray : public objc::NSObject {
     bool isEqual(const NSObject& other) const override;
 
 private:
-    const std::vector<id> items_;
+    const std::vector<id> items_{};
 };
 
 }  // namespace foundation

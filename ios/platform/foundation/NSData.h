@@ -28,7 +28,7 @@ class NSData : public objc::NSObject {
     bool isEqual(const NSObject& other) const override;
 
 private:
-    const std::vector<std::uint8_t> bytes_;
+    const std::vector<std::uint8_t> bytes_{};
 };
 
 }  // namespace foundation

@@ -38,7 +38,7 @@ class NSDictionary : public objc::NSObject {
     bool isEqual(const NSObject& other) const override;
 
 private:
-    const Entries entries_;
+    const Entries entries_{};
 };
 
 }  // namespace foundation

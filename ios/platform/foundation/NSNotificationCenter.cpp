@@ -19,7 +19,7 @@ class NotificationObserver : public objc::NSObject {
     }
 
     const std::string name;
-    const objc::Weak<objc::NSObject> sender;
+    const objc::Weak<objc::NSObject> sender{};
     const bool anySender = sender.expired();
     const Block block;
     // Its entry in the centre's list; set before the token is handed out, never changed after.

@@ -109,9 +109,11 @@ std::string OpenedFile::resolvedPath() const {
     return ec ? std::string() : resolved.string();
 }
 
-ErrorOr<std::string> OpenedFile::readAll() const {
+ErrorOr<std::string> OpenedFile::readAll(std::uint64_t limit) const {
     struct stat status {};
     if (fstat(fd_, &status) != 0) return Error{path_ + ": cannot be read: " + std::strerror(errno)};
+    auto tooLarge = [&] { return Error{path_ + ": larger than " + std::to_string(limit) + " bytes"}; };
+    if (static_cast<std::uint64_t>(status.st_size) > limit) return tooLarge();
     std::string contents(static_cast<std::size_t>(status.st_size), '\0');
     std::size_t filled = 0;
     auto readAt = [&](char* into, std::size_t size) -> ssize_t {
@@ -133,6 +135,7 @@ ErrorOr<std::string> OpenedFile::readAll() const {
         ssize_t count = readAt(more, sizeof more);
         if (count < 0) return Error{path_ + ": cannot be read: " + std::strerror(errno)};
         if (count == 0) break;
+        if (filled + static_cast<std::size_t>(count) > limit) return tooLarge();
         contents.append(more, static_cast<std::size_t>(count));
         filled += static_cast<std::size_t>(count);
     }

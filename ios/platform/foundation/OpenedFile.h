@@ -9,6 +9,8 @@
 
 #include "ErrorOr.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace foundation {
@@ -31,8 +33,10 @@ public:
     const std::string& path() const { return path_; }
     // Where the opened file lies now, as the system names it (links resolved).
     std::string resolvedPath() const;
-    // The whole file from its start, read once into one buffer.
-    ErrorOr<std::string> readAll() const;
+    // The whole file from its start, read once into one buffer. A file of more than `limit` bytes is
+    // refused before a byte of it is held, or as soon as it grows past the limit while it is read
+    // ("PATH: larger than N bytes").
+    ErrorOr<std::string> readAll(std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) const;
 
 private:
     OpenedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

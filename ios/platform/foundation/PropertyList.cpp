@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "OpenedFile.h"
+
 #include "NSArray.h"
 #include "NSData.h"
 #include "NSNumber.h"
@@ -435,13 +437,12 @@ ErrorOr<PropertyList::Contents, PropertyListError> PropertyList::readDictionary(
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return failed(PropertyListFailure::Missing, path + ": no such file");
     if (std::filesystem::is_directory(path, ec)) return failed(PropertyListFailure::Unreadable, path + ": is a folder");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return failed(PropertyListFailure::Unreadable, path + ": cannot be read: " + std::strerror(errno));
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad()) return failed(PropertyListFailure::Unreadable, path + ": cannot be read");
+    auto opened = OpenedFile::open(path);
+    if (opened.isError()) return failed(PropertyListFailure::Unreadable, opened.error().message);
+    auto contents = opened.value().readAll(kMaximumFileSize);
+    if (contents.isError()) return failed(PropertyListFailure::Unreadable, contents.error().message);
     std::vector<std::string> refused;
-    auto parsed = parse(contents.str(), path, &refused);
+    auto parsed = parse(contents.value(), path, &refused);
     if (parsed.isError()) return failed(PropertyListFailure::Unreadable, parsed.error().message);
     auto dictionary = objc::cast<NSDictionary>(parsed.value());
     if (!dictionary) return failed(PropertyListFailure::NotDictionary, path + ": the root is not a dictionary");

@@ -1,7 +1,9 @@
 #pragma once
 
 // Property-list reading (XML and binary). A read that must give a dictionary tells apart a missing
-// file, a file that cannot be read or parsed, and a root that is not a dictionary.
+// file, a file that cannot be read or parsed, and a root that is not a dictionary. Only a regular file
+// (links followed) of at most kMaximumFileSize bytes is read; a device or a pipe is refused unopened
+// and a larger file unread.
 //
 // Limits: arrays and dictionaries nest at most kMaxNestingDepth levels (ReaderLimits.h), the root being
 // the first; a deeper file is not readable, and it is refused before the property-list library reads
@@ -14,6 +16,7 @@
 #include "ErrorOr.h"
 #include "NSDictionary.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,9 @@ struct PropertyListError {
 
 class PropertyList {
 public:
+    // A larger file is refused unread; configuration files are a few kilobytes.
+    static constexpr std::uint64_t kMaximumFileSize = 16 * 1024 * 1024;
+
     // A file's dictionary, and the values that were left out of it.
     struct Contents {
         Ref<NSDictionary> dictionary;      // never null

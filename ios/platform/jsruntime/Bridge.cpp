@@ -25,6 +25,8 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace jsruntime {
 
 OBJC_IMPLEMENT_CLASS(Bridge, objc::NSObject) {}
@@ -49,7 +51,12 @@ foundation::ErrorOr<Bridge::Source> readBundle(const Ref<NSURL>& url) {
     };
     auto opened = foundation::OpenedFile::open(url->path());
     if (opened.isError()) return refused();
-    auto text = opened.value().readAll();
+    struct stat status {};
+    if (fstat(opened.value().descriptor(), &status) == 0 && static_cast<std::uint64_t>(status.st_size) > kMaximumBundleSize) {
+        return foundation::Error{"Unable to load the bundle at " + url->absoluteString() + ": the file is larger than " +
+                                 std::to_string(kMaximumBundleSize) + " bytes"};
+    }
+    auto text = opened.value().readAll(kMaximumBundleSize);
     if (text.isError()) return refused();
     return Bridge::Source{text.release(), url};
 }

@@ -32,6 +32,7 @@
 #include "objc/NSObject.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ class ScriptContext;
 inline constexpr const char* kNoBundleURLMessage =
     "No bundle URL present.\n\nMake sure you're running a packager server or have included a .jsbundle file in "
     "your application bundle.";
+
+// A larger bundle is refused unread (see foundation/FileContents.h); real bundles are a few megabytes.
+inline constexpr std::uint64_t kMaximumBundleSize = 256 * 1024 * 1024;
 
 class Bridge : public objc::NSObject {
     OBJC_CLASS(Bridge)

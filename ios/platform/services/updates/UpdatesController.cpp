@@ -104,7 +104,7 @@ std::optional<foundation::ErrorOr<jsruntime::Bridge::Source>> UpdatesController:
     if (!active_ || !url.isFileURL() || url.path() != configuration_.launchAssetPath().string()) return std::nullopt;
     auto opened = openLaunchAsset();
     if (!opened.isError()) {
-        auto text = opened.value().readAll();
+        auto text = opened.value().readAll(jsruntime::kMaximumBundleSize);
         if (!text.isError()) return jsruntime::Bridge::Source{text.release(), foundation::NSURL::fileURLWithPath(url.path())};
         opened = foundation::Error{text.error().message};
     }
@@ -112,7 +112,8 @@ std::optional<foundation::ErrorOr<jsruntime::Bridge::Source>> UpdatesController:
     LOG(ERROR) << "Updates: the launch asset is refused: " << opened.error().message << "; loading the app package's "
                << UpdatesConfiguration::kEmbeddedBundle << " instead";
     auto fallback = foundation::OpenedFile::open(embedded);
-    auto text = fallback.isError() ? foundation::ErrorOr<std::string>(fallback.error()) : fallback.value().readAll();
+    auto text = fallback.isError() ? foundation::ErrorOr<std::string>(fallback.error())
+                                   : fallback.value().readAll(jsruntime::kMaximumBundleSize);
     Ref<foundation::NSURL> embeddedURL = foundation::NSURL::fileURLWithPath(embedded);
     if (text.isError()) {
         return foundation::Error{"Unable to load the bundle at " + embeddedURL->absoluteString() + ": no such file"};
