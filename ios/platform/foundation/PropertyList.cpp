@@ -252,18 +252,24 @@ std::optional<std::string> checkBinary(std::string_view data, std::vector<std::s
             if (holdsNul(item)) return std::string("a dictionary key that holds a NUL character");
             continue;
         }
+        // The child's key path: its key (read from the dictionary's key references) or its index.
+        auto childPath = [&](std::string& path) {
+            path = step.path;
+            if (!keys) {
+                path += "[" + std::to_string(position) + "]";
+                return true;
+            }
+            Object key;
+            if (!object(readBE(step.object.refs + (position - keys) * refSize, refSize), key)) return false;
+            path += (path.empty() ? "" : ".") + keyText(key);
+            return true;
+        };
         if (isString(item)) {
             // Shared strings are usual (writers store each distinct string once): each use is a value.
             if (nul[child] == 0) nul[child] = holdsNul(item) ? 2 : 1;
             if (nul[child] == 2) {
-                std::string path = step.path;
-                if (keys) {
-                    Object key;
-                    if (!object(readBE(step.object.refs + (position - keys) * refSize, refSize), key)) return invalid;
-                    path += (path.empty() ? "" : ".") + keyText(key);
-                } else {
-                    path += "[" + std::to_string(position) + "]";
-                }
+                std::string path;
+                if (!childPath(path)) return invalid;
                 refused.push_back(std::move(path));
             }
             continue;
@@ -273,14 +279,8 @@ std::optional<std::string> checkBinary(std::string_view data, std::vector<std::s
             continue;
         }
         if (stack.size() >= static_cast<std::size_t>(kMaxNestingDepth)) return tooDeep();
-        std::string path = step.path;
-        if (keys) {
-            Object key;
-            if (!object(readBE(step.object.refs + (position - keys) * refSize, refSize), key)) return invalid;
-            path += (path.empty() ? "" : ".") + keyText(key);
-        } else {
-            path += "[" + std::to_string(position) + "]";
-        }
+        std::string path;
+        if (!childPath(path)) return invalid;
         state[child] = Open;
         stack.push_back({child, item, std::move(path)});
     }
