@@ -69,6 +69,13 @@ std::optional<foundation::ErrorOr<std::string_view>> LineReader::next() {
     }
 }
 
+bool LineReader::hasLine() {
+    if (lineBreak(buffer_ + searched_, end_ - searched_)) return true;
+    // Not found: that part need not be searched again.
+    searched_ = end_;
+    return ended_ && begin_ < end_;
+}
+
 bool LineReader::fill() {
     reserveRoom();
     std::size_t count = readSome(buffer_ + end_, capacity_ - end_);

@@ -40,6 +40,8 @@ public:
     // The next line, or an error naming why it was skipped; nullopt at the end of the input. A view is
     // valid until the next call.
     std::optional<foundation::ErrorOr<std::string_view>> next();
+    // Whether the next line is already read whole, so that next() answers without waiting for input.
+    bool hasLine();
 
 private:
     // Reads one block after the buffered bytes; false at the end of the input.

@@ -97,6 +97,8 @@ int RunLoop::run(LineReader& lines) {
     bool launched = false;
     while (auto line = lines.next()) {
         ++number;
+        // Nobody waits for this event's lines while the next one is already here.
+        transcript_->hold(lines.hasLine());
         std::optional<OSEventKind> named;
         auto event = line->isError() ? foundation::ErrorOr<OSEvent>(line->error()) : parseEventLine(line->value(), &named);
         if (!launched) {
@@ -122,6 +124,7 @@ int RunLoop::run(LineReader& lines) {
             deliver(event.value());
         }
     }
+    transcript_->hold(false);
     if (!launched) launch(nullptr);
     terminate();
     return 0;

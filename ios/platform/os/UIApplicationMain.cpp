@@ -55,6 +55,7 @@ std::string demangled(const char* name) {
     } else {
         message += ": terminate called without an exception";
     }
+    Transcript::writeHeldLines();
     std::cout.flush();
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", message.c_str());
