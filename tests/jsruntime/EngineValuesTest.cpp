@@ -11,6 +11,8 @@
 #include "objc/NSException.h"
 
 #include <gmock/gmock.h>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,22 +121,65 @@ TEST_F(EngineValuesTest, ValuesIntoTheEngineAreDataOnlyWhateverTheBundleDefined)
     evaluate(R"(var setterRan = [];
         Object.defineProperty(Object.prototype, "url", { set: function (v) { setterRan.push("url"); }, configurable: true });
         Object.defineProperty(Array.prototype, "0", { set: function (v) { setterRan.push("0"); }, configurable: true });)");
-    auto body = NSDictionary::withEntries({
-        {"__proto__", NSDictionary::withEntries({{"result", NSString::with("newData")}})},
-        {"url", NSString::with("tarnwick://x")},
-        {"list", NSArray::withObjects({NSString::with("first")})},
-    });
+    // Both ways a value is made: as JSON text, and member by member where JSON cannot say a number.
+    for (objc::id extra : {objc::id(NSString::with("text")), objc::id(NSNumber::numberWithDouble(INFINITY))}) {
+        SCOPED_TRACE(extra->description());
+        auto body = NSDictionary::withEntries({
+            {"__proto__", NSDictionary::withEntries({{"result", NSString::with("newData")}})},
+            {"url", NSString::with("tarnwick://x")},
+            {"list", NSArray::withObjects({NSString::with("first"), extra})},
+        });
+        JSObjectRef global = JSContextGetGlobalObject(context_);
+        engine::setProperty(context_, global, "body", engine::toEngine(context_, body));
+        JSValueRef seen = evaluate(R"(JSON.stringify([
+            Object.keys(body), Object.getPrototypeOf(body) === Object.prototype, body.result === undefined,
+            Object.getOwnPropertyDescriptor(body, "__proto__"), Object.getOwnPropertyDescriptor(body, "url"),
+            Array.isArray(body.list), Object.getPrototypeOf(body.list) === Array.prototype, body.list.hasOwnProperty(0),
+            Object.getPrototypeOf(body.__proto__) === Object.prototype, setterRan]))");
+        EXPECT_EQ(engine::toString(context_, seen),
+                  R"([["__proto__","list","url"],true,true,)"
+                  R"({"value":{"result":"newData"},"writable":true,"enumerable":true,"configurable":true},)"
+                  R"({"value":"tarnwick://x","writable":true,"enumerable":true,"configurable":true},true,true,true,true,[]])");
+    }
+}
+
+TEST_F(EngineValuesTest, AValueInsideAnArrayOrObjectIsTheSameAsOnItsOwn) {
+    // Containers are made from JSON text, single values directly: the two must agree on every value.
+    const std::vector<objc::id> values = {
+        NSString::with(""),
+        NSString::with(std::string("nul\0 tab\t line\n \x01 \x1f \x7f", 24)),
+        NSString::with("quote\" backslash\\ slash/ </script> \u2028"),
+        NSString::with("\xc3\xa9 \xf0\x9f\x8c\x8a \xef\xbf\xbf"),
+        NSString::with("malformed \xff \xc3 \xe2\x82 \xed\xa0\x80 \xc0\xaf \xf4\x90\x80\x80 end"),
+        NSNumber::numberWithInteger(0),
+        NSNumber::numberWithDouble(-0.0),
+        NSNumber::numberWithInteger(9007199254740993),
+        NSNumber::numberWithInteger(INT64_MIN),
+        NSNumber::numberWithUnsignedInteger(UINT64_MAX),
+        NSNumber::numberWithDouble(0.1),
+        NSNumber::numberWithDouble(1e300),
+        NSNumber::numberWithDouble(5e-324),
+        NSNumber::numberWithDouble(NAN),
+        NSNumber::numberWithDouble(-INFINITY),
+        NSNumber::numberWithBool(false),
+        NSURL::URLWithString("tarnwick://a/b?c=%22d%22#e"),
+        NSNull::null(),
+    };
     JSObjectRef global = JSContextGetGlobalObject(context_);
-    engine::setProperty(context_, global, "body", engine::toEngine(context_, body));
-    JSValueRef seen = evaluate(R"(JSON.stringify([
-        Object.keys(body), Object.getPrototypeOf(body) === Object.prototype, body.result === undefined,
-        Object.getOwnPropertyDescriptor(body, "__proto__"), Object.getOwnPropertyDescriptor(body, "url"),
-        Array.isArray(body.list), Object.getPrototypeOf(body.list) === Array.prototype, body.list.hasOwnProperty(0),
-        Object.getPrototypeOf(body.__proto__) === Object.prototype, setterRan]))");
-    EXPECT_EQ(engine::toString(context_, seen),
-              R"([["__proto__","list","url"],true,true,)"
-              R"({"value":{"result":"newData"},"writable":true,"enumerable":true,"configurable":true},)"
-              R"({"value":"tarnwick://x","writable":true,"enumerable":true,"configurable":true},true,true,true,true,[]])");
+    for (const objc::id& value : values) {
+        SCOPED_TRACE(value->description());
+        engine::setProperty(context_, global, "alone", engine::toEngine(context_, value));
+        engine::setProperty(context_, global, "inArray", engine::toEngine(context_, NSArray::withObjects({value})));
+        engine::setProperty(context_, global, "inObject",
+                            engine::toEngine(context_, NSDictionary::withEntries({{"key", value}, {"1", value}})));
+        EXPECT_EQ(engine::toString(context_, evaluate("[Object.is(inArray[0], alone), Object.is(inObject.key, alone), "
+                                                      "Object.is(inObject[1], alone), inArray.length]")),
+                  "true,true,true,1");
+    }
+    // A key is a string like any other.
+    engine::setProperty(context_, global, "keys",
+                        engine::toEngine(context_, NSDictionary::withEntries({{"\xff\"\n", NSNull::null()}})));
+    EXPECT_EQ(engine::toString(context_, evaluate("JSON.stringify(Object.keys(keys))")), "[\"\xef\xbf\xbd\\\"\\n\"]");
 }
 
 TEST_F(EngineValuesTest, AValueBeyondTheLimitsOrThatThrowsIsAClearErrorAndLeavesNothingPending) {

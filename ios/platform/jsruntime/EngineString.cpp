@@ -6,45 +6,12 @@ namespace jsruntime {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 std::vector<JSChar> utf16FromUTF8(std::string_view text) {
     std::vector<JSChar> out;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        char32_t code;
-        std::size_t length;
-        if (lead < 0x80) {
-            code = lead;
-            length = 1;
-        } else if ((lead & 0xE0) == 0xC0) {
-            code = lead & 0x1F;
-            length = 2;
-        } else if ((lead & 0xF0) == 0xE0) {
-            code = lead & 0x0F;
-            length = 3;
-        } else if ((lead & 0xF8) == 0xF0) {
-            code = lead & 0x07;
-            length = 4;
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        bool valid = i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            else code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!valid || code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
+        auto [code, length] = decodeUTF8(text, i);
         if (code >= 0x10000) {
             code -= 0x10000;
             out.push_back(static_cast<JSChar>(0xD800 + (code >> 10)));
@@ -76,6 +43,35 @@ void appendUTF8(std::string& out, char32_t code) {
 }
 
 }  // namespace
+
+std::pair<char32_t, std::size_t> decodeUTF8(std::string_view text, std::size_t at) {
+    auto lead = static_cast<unsigned char>(text[at]);
+    char32_t code;
+    std::size_t length;
+    if (lead < 0x80) {
+        return {lead, 1};
+    } else if ((lead & 0xE0) == 0xC0) {
+        code = lead & 0x1F;
+        length = 2;
+    } else if ((lead & 0xF0) == 0xE0) {
+        code = lead & 0x0F;
+        length = 3;
+    } else if ((lead & 0xF8) == 0xF0) {
+        code = lead & 0x07;
+        length = 4;
+    } else {
+        return {kMalformedUTF8, 1};
+    }
+    if (at + length > text.size()) return {kMalformedUTF8, 1};
+    for (std::size_t k = 1; k < length; ++k) {
+        auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return {kMalformedUTF8, 1};
+        code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {kMalformedUTF8, 1};
+    return {code, length};
+}
 
 EngineString::EngineString(std::string_view utf8) {
     // Plain ASCII (URLs, names, most text) widens byte for byte, on the stack when it is short.
@@ -115,7 +111,7 @@ std::string EngineString::toUTF8(JSStringRef string) {
             appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            appendUTF8(out, kReplacement);
+            appendUTF8(out, kMalformedUTF8);
         } else {
             appendUTF8(out, unit);
         }

@@ -6,10 +6,18 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace jsruntime {
+
+inline constexpr char32_t kMalformedUTF8 = 0xFFFD;
+
+// The code point whose UTF-8 sequence begins at text[at] and the sequence's length; a malformed
+// sequence, an overlong one or a surrogate gives U+FFFD for its first byte alone.
+std::pair<char32_t, std::size_t> decodeUTF8(std::string_view text, std::size_t at);
 
 class EngineString {
 public:

@@ -10,6 +10,7 @@
 #include "foundation/NSURL.h"
 #include "objc/NSException.h"
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -143,6 +144,93 @@ private:
     JSValueRef prototype_;  // an intrinsic of the context, which keeps it alive
 };
 
+// Arrays and objects go to the engine as JSON text for its own parser, one call for the whole value: it
+// makes plain data objects as JSON.parse does (own, enumerable data properties, no setter run, the
+// ordinary prototypes), for a fraction of the calls of building them member by member. Strings are
+// written as the engine would decode them (malformed UTF-8 as U+FFFD), so the values are the same.
+class JSONText {
+public:
+    // False for what JSON cannot say (a number that is not finite): such a value is built member by member.
+    bool append(const objc::id& object) {
+        if (!object) return text_ += "null", true;
+        if (auto string = objc::cast<NSString>(object)) return appendString(string->str()), true;
+        if (auto number = objc::cast<NSNumber>(object)) {
+            if (number->isBool()) return text_ += number->boolValue() ? "true" : "false", true;
+            return appendNumber(number->doubleValue());
+        }
+        if (auto url = objc::cast<NSURL>(object)) return appendString(url->absoluteString()), true;
+        if (auto array = objc::cast<NSArray>(object)) {
+            text_ += '[';
+            for (std::size_t i = 0; i < array->count(); ++i) {
+                if (i > 0) text_ += ',';
+                if (!append(array->objectAtIndex(i))) return false;
+            }
+            return text_ += ']', true;
+        }
+        if (auto dictionary = objc::cast<NSDictionary>(object)) {
+            text_ += '{';
+            bool first = true;
+            for (const auto& [key, item] : dictionary->entries()) {
+                if (!first) text_ += ',';
+                first = false;
+                appendString(key);
+                text_ += ':';
+                if (!append(item)) return false;
+            }
+            return text_ += '}', true;
+        }
+        return text_ += "null", true;
+    }
+
+    // The value, or null when the engine did not take the text.
+    JSValueRef parse(JSContextRef context) const {
+        // No NUL can be in the text (it is escaped), and the engine keeps ASCII text as 8-bit characters.
+        EngineString text = EngineString::adopt(JSStringCreateWithUTF8CString(text_.c_str()));
+        return JSValueMakeFromJSONString(context, text.get());
+    }
+
+private:
+    bool appendNumber(double number) {
+        if (!std::isfinite(number)) return false;
+        char digits[32];
+        // The shortest text that reads back as the same double, "-0" included.
+        auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+        if (error != std::errc()) return false;
+        text_.append(digits, end);
+        return true;
+    }
+
+    void appendString(std::string_view value) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        text_ += '"';
+        std::size_t i = 0;
+        while (i < value.size()) {
+            auto byte = static_cast<unsigned char>(value[i]);
+            if (byte >= 0x80) {
+                auto [code, length] = decodeUTF8(value, i);
+                if (code == kMalformedUTF8 && length == 1) text_ += "\\ufffd";  // as JSON: the text stays ASCII
+                else text_.append(value.substr(i, length));
+                i += length;
+                continue;
+            }
+            if (byte == '"' || byte == '\\') {
+                text_ += '\\';
+                text_ += static_cast<char>(byte);
+            } else if (byte < 0x20) {
+                text_ += "\\u00";
+                text_ += kHex[byte >> 4];
+                text_ += kHex[byte & 0xF];
+            } else {
+                text_ += static_cast<char>(byte);
+            }
+            ++i;
+        }
+        text_ += '"';
+    }
+
+    std::string text_;
+};
+
 }  // namespace
 
 JSValueRef toEngine(JSContextRef context, const objc::id& object) {
@@ -153,6 +241,12 @@ JSValueRef toEngine(JSContextRef context, const objc::id& object) {
         return JSValueMakeNumber(context, number->doubleValue());
     }
     if (auto url = objc::cast<NSURL>(object)) return makeString(context, url->absoluteString());
+    if (objc::cast<NSArray>(object) || objc::cast<NSDictionary>(object)) {
+        JSONText text;
+        if (text.append(object)) {
+            if (JSValueRef value = text.parse(context)) return value;
+        }
+    }
     if (auto array = objc::cast<NSArray>(object)) {
         // Each element goes into the array as it is made: a value held only in a heap buffer is not
         // seen by the collector, which scans the stack.
