@@ -4,7 +4,7 @@
 #include "Immortal.h"
 #include "NSObject.h"
 
-#include <deque>
+#include <list>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -100,10 +100,12 @@ struct Class::Storage {
         std::string name;
         Method method;
     };
-    std::deque<Entry> methods;  // a deque, so entries never move
+    // Lists, so that entries never move; unlike a deque, an empty one allocates nothing (most classes
+    // add few methods, and many are never looked up).
+    std::list<Entry> methods;
     std::vector<std::unique_ptr<Table>> tables;
     std::vector<const Entry*> current;  // the newest entry for each selector
-    std::deque<Cache::Entry> cacheEntries;
+    std::list<Cache::Entry> cacheEntries;
     std::vector<std::unique_ptr<Cache>> caches;
 };
 
