@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config python3
   libjavascriptcoregtk-4.1-dev libplist-dev nlohmann-json3-dev libgoogle-glog-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 // One line of the OS event stream in: an event or an error reason out, never a crash. An event, written
-// back as a line, reads again as the same event with the same fields.
+// back as a line, reads again as the same event with the same fields. Whatever the fast JSON parser
+// accepts, the library's parser reads as the very same value.
 
 #include "FuzzSupport.h"
 
@@ -102,6 +103,13 @@ json lineJSON(const OSEvent& event) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view line(reinterpret_cast<const char*>(data), size);
+    if (auto fast = detail::lineJSONFast(line)) {
+        auto library = detail::lineJSONWithReasons(line);
+        if (library.isError()) fuzz::fail("only the fast parser accepts the line: " + library.error().message);
+        // Types too: dump() writes an integer, an unsigned and a float apart ("1", "1", "1.0").
+        fuzz::check(*fast == library.value() && fast->dump() == library.value().dump(),
+                    "the parsers read the line apart: " + fast->dump() + " against " + library.value().dump());
+    }
     std::optional<OSEventKind> named;
     auto parsed = parseEventLine(line, &named);
     if (parsed.isError()) {

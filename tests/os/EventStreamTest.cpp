@@ -229,6 +229,48 @@ TEST(EventStream, NestingUpToTheLimitIsRead) {
     EXPECT_EQ(deeper.error().message, R"("payload" is nested deeper than 256 levels)");
 }
 
+// Most lines are read by a fast parser, and the rest by the library's own parser, which words every
+// error: wherever the fast one gives a value, it is the library's value, down to the kind of number.
+TEST(EventStream, BothParsersReadALineAsTheSameValue) {
+    // 256 levels are allowed; the fast parser leaves the last one to the library.
+    const std::string atLimit = repeated("[", 256) + repeated("]", 256);
+    const std::string overLimit = repeated("[", 257) + repeated("]", 257);
+    struct Case {
+        std::string line;
+        bool fast;  // whether the fast parser takes it
+    };
+    const Case cases[] = {
+        {R"({"event": "openURL", "url": "tarnwick://item/1?ref=bench"})", true},
+        {R"({"n":[0,-0,1,-1,1.0,-0.0,1e2,1E-2,-1e-400,9223372036854775807,9223372036854775808,18446744073709551615]})", true},
+        {R"({"n":[-9223372036854775808,-9223372036854775809,18446744073709551616,1e308]})", false},
+        {R"({"a":1,"b":{"a":2},"a":3})", true},
+        {R"({"s":["\u0000","\ud83c\udf0a","\u00e9","\"\\\/\b\f\n\r\t","é 🌊"]})", true},
+        {"\xef\xbb\xbf{\"a\":1}", false},
+        {" \t{}\r", true},
+        {"[true,false,null]", true},
+        {atLimit, false},
+        {repeated("[", 255) + repeated("]", 255), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 80));
+        auto library = detail::lineJSONWithReasons(c.line);
+        ASSERT_FALSE(library.isError()) << library.error().message;
+        auto fast = detail::lineJSONFast(c.line);
+        EXPECT_EQ(fast.has_value(), c.fast);
+        if (fast) {
+            EXPECT_EQ(*fast, library.value());
+            EXPECT_EQ(fast->dump(), library.value().dump());
+        }
+    }
+    // What the library refuses, the fast parser refuses too, so every reason is the library's.
+    for (const std::string& line : {overLimit, std::string(R"({"s":"\ud800"})"), std::string("{\"s\":\"\xff\"}"),
+                                    std::string("[1,]"), std::string(R"({"n":1e400})")}) {
+        SCOPED_TRACE(line.substr(0, 80));
+        EXPECT_TRUE(detail::lineJSONWithReasons(line).isError());
+        EXPECT_FALSE(detail::lineJSONFast(line).has_value());
+    }
+}
+
 // A rejected value is quoted short, and a rejected URL never shows its query or fragment.
 TEST(EventStream, RejectedValuesAreQuotedShortAndWithoutSecrets) {
     const std::string longName(300, 'e');

@@ -6,6 +6,7 @@
 #include "foundation/ReaderLimits.h"
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <array>
 #include <limits>
@@ -278,7 +279,73 @@ ErrorOr<void> readFields(const events::DelegateEvent<Answer, Signature, Argument
     return result;
 }
 
+// The fast parser's value as the library's own parser makes it: a non-negative integer is unsigned, a
+// repeated key keeps its last value. False where it would not promise the same value: nesting at the
+// limit, whose error only the library's reader words.
+bool fromFastValue(simdjson::dom::element value, json& out, int depth) {
+    switch (value.type()) {
+    case simdjson::dom::element_type::ARRAY: {
+        if (depth + 1 >= foundation::kMaxNestingDepth) return false;
+        simdjson::dom::array items;
+        if (value.get_array().get(items) != simdjson::SUCCESS) return false;
+        out = json::array();
+        for (simdjson::dom::element item : items) {
+            if (!fromFastValue(item, out.emplace_back(), depth + 1)) return false;
+        }
+        return true;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+        if (depth + 1 >= foundation::kMaxNestingDepth) return false;
+        simdjson::dom::object members;
+        if (value.get_object().get(members) != simdjson::SUCCESS) return false;
+        out = json::object();
+        for (simdjson::dom::key_value_pair member : members) {
+            if (!fromFastValue(member.value, out[std::string(member.key)], depth + 1)) return false;
+        }
+        return true;
+    }
+    case simdjson::dom::element_type::INT64: {
+        std::int64_t number = value.get_int64().value_unsafe();
+        if (number >= 0) out = static_cast<std::uint64_t>(number);
+        else out = number;
+        return true;
+    }
+    case simdjson::dom::element_type::UINT64: out = value.get_uint64().value_unsafe(); return true;
+    case simdjson::dom::element_type::DOUBLE: out = value.get_double().value_unsafe(); return true;
+    case simdjson::dom::element_type::STRING: out = std::string(value.get_string().value_unsafe()); return true;
+    case simdjson::dom::element_type::BOOL: out = value.get_bool().value_unsafe(); return true;
+    case simdjson::dom::element_type::NULL_VALUE: out = nullptr; return true;
+    }
+    return false;
+}
+
+// Lines up to this length go to the fast parser first: its buffers grow with the longest line it read,
+// about 15 bytes a byte, and a longer line is rare.
+constexpr std::size_t kMaxFastLineLength = 16 * 1024;
+
 }  // namespace
+
+namespace detail {
+
+std::optional<json> lineJSONFast(std::string_view line) {
+    if (line.size() > kMaxFastLineLength) return std::nullopt;
+    // One a thread: a parser keeps its buffers from line to line.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(line.data(), line.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+    json value;
+    if (!fromFastValue(root, value, 0)) return std::nullopt;
+    return value;
+}
+
+foundation::ErrorOr<json> lineJSONWithReasons(std::string_view line) {
+    json value;
+    LineBuilder builder(value);
+    if (!json::sax_parse(line, &builder)) return foundation::Error{builder.reason(line.size())};
+    return value;
+}
+
+}  // namespace detail
 
 namespace events::check {
 
@@ -355,9 +422,8 @@ foundation::ErrorOr<OSEvent> parseEventLine(std::string_view text, std::optional
     if (named) named->reset();
     // A blank line is no event either; it is reported like any other line that is not one.
     if (text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) return foundation::Error{"empty line"};
-    json line;
-    LineBuilder builder(line);
-    if (!json::sax_parse(text, &builder)) return foundation::Error{builder.reason(text.size())};
+    std::optional<json> fast = detail::lineJSONFast(text);
+    json line = fast ? std::move(*fast) : TRY(detail::lineJSONWithReasons(text));
     try {
         if (!line.is_object()) return Error{"not a JSON object"};
         const json* event = member(line, "event");

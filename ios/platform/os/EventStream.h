@@ -17,6 +17,8 @@
 
 #include "foundation/ErrorOr.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -32,5 +34,13 @@ std::string_view eventName(OSEventKind kind);
 // Parses one line of the stream. When the line names a known event, `named` (if given) is set to it,
 // also when the rest of the line is wrong, so that a bad launch line is still known as one.
 foundation::ErrorOr<OSEvent> parseEventLine(std::string_view line, std::optional<OSEventKind>* named = nullptr);
+
+namespace detail {
+// A line's JSON value by each of the stream's two parsers, for the tests that hold them to the same
+// values: the fast one (nullopt where it refuses the line or cannot promise the other's value) and the
+// library's own, which reads whatever the fast one leaves and gives every error its reason.
+std::optional<nlohmann::json> lineJSONFast(std::string_view line);
+foundation::ErrorOr<nlohmann::json> lineJSONWithReasons(std::string_view line);
+}  // namespace detail
 
 }  // namespace uikit
