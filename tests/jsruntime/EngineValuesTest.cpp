@@ -182,7 +182,7 @@ TEST_F(EngineValuesTest, AValueInsideAnArrayOrObjectIsTheSameAsOnItsOwn) {
     // Containers are made from JSON text, single values directly: the two must agree on every value.
     const std::vector<objc::id> values = {
         NSString::with(""),
-        NSString::with(std::string("nul\0 tab\t line\n \x01 \x1f \x7f", 24)),
+        NSString::with(std::string("nul\0 tab\t line\n \x01 \x1f \x7f", 21)),
         NSString::with("quote\" backslash\\ slash/ </script> \u2028"),
         NSString::with("\xc3\xa9 \xf0\x9f\x8c\x8a \xef\xbf\xbf"),
         NSString::with("malformed \xff \xc3 \xe2\x82 \xed\xa0\x80 \xc0\xaf \xf4\x90\x80\x80 end"),
