@@ -250,6 +250,7 @@ TEST(EventStream, BothParsersReadALineAsTheSameValue) {
         {"[true,false,null]", true},
         {atLimit, false},
         {repeated("[", 255) + repeated("]", 255), true},
+        {R"({"long":")" + std::string(100000, 'x') + R"(","list":[)" + repeated("1,", 20000) + "2]}", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 80));

@@ -207,6 +207,11 @@ private:
         text_ += '"';
         std::size_t i = 0;
         while (i < value.size()) {
+            // Plain ASCII that needs no escape goes over in one piece.
+            std::size_t plain = i;
+            while (plain < value.size() && isPlain(static_cast<unsigned char>(value[plain]))) ++plain;
+            text_.append(value.data() + i, plain - i);
+            if ((i = plain) == value.size()) break;
             auto byte = static_cast<unsigned char>(value[i]);
             if (byte >= 0x80) {
                 auto [code, length] = decodeUTF8(value, i);
@@ -229,6 +234,8 @@ private:
         }
         text_ += '"';
     }
+
+    static bool isPlain(unsigned char byte) { return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\'; }
 
     std::string text_;
 };

@@ -319,18 +319,20 @@ bool fromFastValue(simdjson::dom::element value, json& out, int depth) {
     return false;
 }
 
-// Lines up to this length go to the fast parser first: its buffers grow with the longest line it read,
-// about 15 bytes a byte, and a longer line is rare.
-constexpr std::size_t kMaxFastLineLength = 16 * 1024;
+// The fast parser's buffers are sized for the line it reads (most of them never touched): one kept for
+// lines up to this length serves the stream, and a longer, rare line gets one of its own that goes with
+// it, so that the session does not keep buffers the size of its longest line.
+constexpr std::size_t kKeptParserCapacity = 16 * 1024;
 
 }  // namespace
 
 namespace detail {
 
 std::optional<json> lineJSONFast(std::string_view line) {
-    if (line.size() > kMaxFastLineLength) return std::nullopt;
-    // One a thread: a parser keeps its buffers from line to line.
-    thread_local simdjson::dom::parser parser;
+    // One kept a thread; a parser is not shared between threads.
+    thread_local simdjson::dom::parser kept;
+    std::optional<simdjson::dom::parser> own;
+    simdjson::dom::parser& parser = line.size() <= kKeptParserCapacity ? kept : own.emplace();
     simdjson::dom::element root;
     if (parser.parse(line.data(), line.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
     json value;
