@@ -86,6 +86,41 @@ TEST_F(EngineValuesTest, ALargePayloadSurvivesTheCollectorWhileItIsBuilt) {
     EXPECT_TRUE(back->isEqual(*payload));
 }
 
+TEST_F(EngineValuesTest, TheTextAValueHandsOverIsCountedOnEveryWayItIsMade) {
+    // The collector is told of this text (EngineMemory): a way of making values that leaves it out lets
+    // a run's strings pile up uncounted.
+    const std::string url = "tarnwick://item/7?ref=bench";
+    struct Case {
+        const char* what;
+        objc::id value;
+        std::size_t atLeast;  // the characters of its strings and keys
+    };
+    const std::vector<Case> cases = {
+        {"a string", NSString::with(url), url.size()},
+        {"a URL", NSURL::URLWithString(url), url.size()},
+        {"an object, as JSON text", NSDictionary::withEntries({{"url", NSString::with(url)}}), 3 + url.size()},
+        {"an array, as JSON text", NSArray::withObjects({NSString::with(url), NSString::with(url)}), 2 * url.size()},
+        {"an object member by member",
+         NSDictionary::withEntries({{"url", NSString::with(url)}, {"far", NSNumber::numberWithDouble(INFINITY)}}),
+         6 + url.size()},
+        {"an array member by member", NSArray::withObjects({NSString::with(url), NSNumber::numberWithDouble(NAN)}), url.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t counted = 0;
+        engine::toEngine(context_, c.value, &counted);
+        EXPECT_GE(counted, c.atLeast);
+        // Counting adds to what was counted before.
+        engine::toEngine(context_, c.value, &counted);
+        EXPECT_GE(counted, 2 * c.atLeast);
+    }
+    for (objc::id textless : {objc::id(nullptr), objc::id(NSNumber::numberWithInteger(3)), objc::id(NSNull::null())}) {
+        std::size_t counted = 0;
+        engine::toEngine(context_, textless, &counted);
+        EXPECT_EQ(counted, 0u);
+    }
+}
+
 TEST_F(EngineValuesTest, EngineValuesBecomeFoundationValues) {
     struct Case {
         const char* source;
@@ -147,7 +182,7 @@ TEST_F(EngineValuesTest, AValueInsideAnArrayOrObjectIsTheSameAsOnItsOwn) {
     // Containers are made from JSON text, single values directly: the two must agree on every value.
     const std::vector<objc::id> values = {
         NSString::with(""),
-        NSString::with(std::string("nul\0 tab\t line\n \x01 \x1f \x7f", 24)),
+        NSString::with(std::string("nul\0 tab\t line\n \x01 \x1f \x7f", 21)),
         NSString::with("quote\" backslash\\ slash/ </script> \u2028"),
         NSString::with("\xc3\xa9 \xf0\x9f\x8c\x8a \xef\xbf\xbf"),
         NSString::with("malformed \xff \xc3 \xe2\x82 \xed\xa0\x80 \xc0\xaf \xf4\x90\x80\x80 end"),

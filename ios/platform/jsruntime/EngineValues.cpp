@@ -182,6 +182,8 @@ public:
         return text_ += "null", true;
     }
 
+    std::size_t size() const { return text_.size(); }
+
     // The value, or null when the engine did not take the text.
     JSValueRef parse(JSContextRef context) const {
         // No NUL can be in the text (it is escaped), and the engine keeps ASCII text as 8-bit characters.
@@ -240,18 +242,31 @@ private:
 
 }  // namespace
 
-JSValueRef toEngine(JSContextRef context, const objc::id& object) {
+JSValueRef toEngine(JSContextRef context, const objc::id& object, std::size_t* textBytes) {
+    auto handOver = [&](std::size_t bytes) {
+        if (textBytes) *textBytes += bytes;
+    };
     if (!object) return JSValueMakeNull(context);
-    if (auto string = objc::cast<NSString>(object)) return makeString(context, string->str());
+    if (auto string = objc::cast<NSString>(object)) {
+        handOver(string->str().size());
+        return makeString(context, string->str());
+    }
     if (auto number = objc::cast<NSNumber>(object)) {
         if (number->isBool()) return JSValueMakeBoolean(context, number->boolValue());
         return JSValueMakeNumber(context, number->doubleValue());
     }
-    if (auto url = objc::cast<NSURL>(object)) return makeString(context, url->absoluteString());
+    if (auto url = objc::cast<NSURL>(object)) {
+        std::string text = url->absoluteString();
+        handOver(text.size());
+        return makeString(context, text);
+    }
     if (objc::cast<NSArray>(object) || objc::cast<NSDictionary>(object)) {
         JSONText text;
         if (text.append(object)) {
-            if (JSValueRef value = text.parse(context)) return value;
+            if (JSValueRef value = text.parse(context)) {
+                handOver(text.size());
+                return value;
+            }
         }
     }
     if (auto array = objc::cast<NSArray>(object)) {
@@ -260,14 +275,18 @@ JSValueRef toEngine(JSContextRef context, const objc::id& object) {
         JSObjectRef result = JSObjectMakeArray(context, 0, nullptr, nullptr);
         DataOnly filling(context, result);
         for (std::size_t i = 0; i < array->count(); ++i) {
-            JSObjectSetPropertyAtIndex(context, result, static_cast<unsigned>(i), toEngine(context, array->objectAtIndex(i)), nullptr);
+            JSObjectSetPropertyAtIndex(context, result, static_cast<unsigned>(i),
+                                       toEngine(context, array->objectAtIndex(i), textBytes), nullptr);
         }
         return result;
     }
     if (auto dictionary = objc::cast<NSDictionary>(object)) {
         JSObjectRef result = JSObjectMake(context, nullptr, nullptr);
         DataOnly filling(context, result);
-        for (const auto& [key, item] : dictionary->entries()) setProperty(context, result, key, toEngine(context, item));
+        for (const auto& [key, item] : dictionary->entries()) {
+            handOver(key.size());
+            setProperty(context, result, key, toEngine(context, item, textBytes));
+        }
         return result;
     }
     return JSValueMakeNull(context);

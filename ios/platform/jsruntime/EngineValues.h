@@ -29,7 +29,9 @@ namespace jsruntime::engine {
 inline constexpr int kMaxValueDepth = 64;
 inline constexpr std::size_t kMaxValueCount = 1'000'000;
 
-JSValueRef toEngine(JSContextRef context, const objc::id& object);
+// Adds to `textBytes`, when given, the bytes of text (strings, keys, JSON text) that the value handed
+// to the engine, for EngineMemory.
+JSValueRef toEngine(JSContextRef context, const objc::id& object, std::size_t* textBytes = nullptr);
 // Raises NSException (NSInvalidArgumentException, "the value cannot cross to native code: WHY") for a
 // value beyond the limits (a cycle is one) or one whose reading throws; the exception is taken from the
 // engine at once, so nothing of it is left for the next call.

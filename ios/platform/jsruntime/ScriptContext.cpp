@@ -68,14 +68,14 @@ void ScriptContext::installHostAPI() {
                                return addListener(context, arguments);
                            });
     NativeFunction::define(context, host, "initialURL", [this](JSContextRef context, JSObjectRef, const std::vector<JSValueRef>&) {
-        return engine::toEngine(context, host_ ? host_->initialURL() : nullptr);
+        return handOver(context, host_ ? host_->initialURL() : nullptr);
     });
     NativeFunction::define(context, host, "moduleNames", [this](JSContextRef context, JSObjectRef, const std::vector<JSValueRef>&) {
         std::vector<objc::id> names;
         if (host_) {
             for (const std::string& name : host_->moduleNames()) names.push_back(foundation::NSString::with(name));
         }
-        return engine::toEngine(context, foundation::NSArray::withObjects(std::move(names)));
+        return handOver(context, foundation::NSArray::withObjects(std::move(names)));
     });
 
     JSObjectRef modules = JSObjectMake(context, nullptr, nullptr);
@@ -138,7 +138,7 @@ ScriptContext::EntryRun ScriptContext::runEntryModule(const std::string& name,
     auto it = entryModules_.find(name);
     if (it == entryModules_.end()) return EntryRun::NotRegistered;
     JSObjectRef run = it->second->object();
-    JSValueRef argument = engine::toEngine(context_, properties);
+    JSValueRef argument = handOver(context_, properties);
     JSValueRef exception = nullptr;
     JSObjectCallAsFunction(context_, run, nullptr, 1, &argument, &exception);
     if (!exception) return EntryRun::Ran;
@@ -154,7 +154,7 @@ std::vector<objc::id> ScriptContext::emit(const std::string& event, const objc::
     std::vector<objc::id> results;
     results.reserve(pass.size());
     pass.forEach([&](const std::unique_ptr<ProtectedValue>& function) {
-        JSValueRef argument = engine::toEngine(context_, body);
+        JSValueRef argument = handOver(context_, body);
         JSValueRef exception = nullptr;
         JSValueRef result = JSObjectCallAsFunction(context_, function->object(), nullptr, 1, &argument, &exception);
         if (exception) {
@@ -191,7 +191,7 @@ void ScriptContext::exposeFunction(const std::string& module, const std::string&
         engine::setProperty(context_, modules, module, target);
     }
     NativeFunction::define(context_, target, name,
-                           [function = std::move(function), called = "host.modules." + module + "." + name](
+                           [this, function = std::move(function), called = "host.modules." + module + "." + name](
                                JSContextRef context, JSObjectRef, const std::vector<JSValueRef>& arguments) {
                                std::vector<objc::id> values;
                                values.reserve(arguments.size());
@@ -203,8 +203,15 @@ void ScriptContext::exposeFunction(const std::string& module, const std::string&
                                        typeError(called + ": argument " + std::to_string(i + 1) + ": " + error.reason());
                                    }
                                }
-                               return engine::toEngine(context, function(values));
+                               return handOver(context, function(values));
                            });
+}
+
+JSValueRef ScriptContext::handOver(JSContextRef context, const objc::id& object) {
+    std::size_t textBytes = 0;
+    JSValueRef value = engine::toEngine(context, object, &textBytes);
+    memory_.handedOver(context, textBytes);
+    return value;
 }
 
 void ScriptContext::reportUncaught(JSValueRef exception) {

@@ -8,6 +8,7 @@
 // Main thread only. Every value handed to the bundle is made through the engine's API. Script errors
 // that nothing in the bundle catches are reported once, here at the boundary, to the host.
 
+#include "EngineMemory.h"
 #include "NativeFunction.h"
 #include "ProtectedValue.h"
 #include "ScriptHost.h"
@@ -66,6 +67,8 @@ private:
     JSValueRef addListener(JSContextRef context, const std::vector<JSValueRef>& arguments);
     void removeListener(Listeners::Id id);
     void reportUncaught(JSValueRef exception);
+    // engine::toEngine, with the text it hands over counted for the collector.
+    JSValueRef handOver(JSContextRef context, const objc::id& object);
 
     ScriptHost* host_;  // the bridge that owns this context; null once detached
     JSGlobalContextRef context_;
@@ -74,6 +77,7 @@ private:
     // An event is here while it has at least one listener.
     std::map<std::string, Listeners> listeners_;
     std::unique_ptr<ProtectedValue> modules_;  // host.modules, kept even if the bundle replaces it
+    EngineMemory memory_;
 };
 
 }  // namespace jsruntime
