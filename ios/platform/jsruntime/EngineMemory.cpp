@@ -1,13 +1,14 @@
 #include "EngineMemory.h"
 
 // Exported by the engine's library for this purpose, but declared only in its private headers, which
-// the Debian package does not install.
-extern "C" JS_EXPORT void JSReportExtraMemoryCost(JSContextRef context, size_t size);
+// the Debian package does not install. Weak: an engine without it still links and runs, and only the
+// collector's timing is as before.
+extern "C" __attribute__((weak)) void JSReportExtraMemoryCost(JSContextRef context, size_t size);
 
 namespace jsruntime {
 
 void EngineMemory::report(JSContextRef context) {
-    JSReportExtraMemoryCost(context, pending_);
+    if (JSReportExtraMemoryCost) JSReportExtraMemoryCost(context, pending_);
     pending_ = 0;
 }
 
