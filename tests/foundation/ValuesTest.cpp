@@ -32,7 +32,9 @@ TEST(URL, AcceptsOnlyValidAbsoluteURLs) {
         SCOPED_TRACE(c.text);
         auto url = NSURL::URLWithString(c.text);
         EXPECT_EQ(url != nullptr, c.valid);
-        if (url) EXPECT_EQ(url->absoluteString(), c.text);
+        if (url) {
+            EXPECT_EQ(url->absoluteString(), c.text);
+        }
     }
 }
 

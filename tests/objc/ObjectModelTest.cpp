@@ -174,6 +174,24 @@ TEST_F(ObjectModel, RuntimeSubclassSwappedIntoALiveObject) {
     EXPECT_THROW(objc::object_setClass(*objc::make<Calculator>(), proxy), NSException);
 }
 
+TEST_F(ObjectModel, AnOwnRespondsToSelectorIsAskedWhenItIsAddedOrSwappedInLater) {
+    auto animal = objc::make<Animal>();
+    Class& answering = Class::allocateClassPair(Animal::class_(), "AnimalAnsweringForTest");
+    answering.registerClassPair();
+    objc::object_setClass(*animal, answering);
+    EXPECT_FALSE(objc::responds(animal, sel::add));  // the root class's own answer
+    answering.addMethod(sel::respondsToSelector, objc::Method::Function<bool, objc::SEL>([](NSObject&, objc::SEL selector) {
+                            calls.push_back("asked");
+                            return selector == &sel::add;
+                        }));
+    EXPECT_TRUE(objc::responds(animal, sel::add));
+    EXPECT_FALSE(objc::responds(animal, sel::greet));
+    EXPECT_EQ(calls, (std::vector<std::string>{"asked", "asked"}));
+    // Another object of the original class still gets the root class's answer.
+    EXPECT_TRUE(objc::responds(objc::make<Animal>(), sel::greet));
+    EXPECT_FALSE(objc::responds(objc::make<Animal>(), sel::add));
+}
+
 TEST_F(ObjectModel, SuperSendIsBoundToTheDefiningClassAfterASwap) {
     auto dog = objc::make<Dog>();
     Class& sub = Class::allocateClassPair(Dog::class_(), "DogSubForTest");

@@ -216,7 +216,9 @@ TEST_F(AnalyticsProxy, OnlyTheClientsOwnBackgroundSessionsStopAtTheClient) {
         CompletionHandler handler = objc::makeBlock<void()>([&] { ++completions; });
         objc::send(delegate, selector, application, NSString::with(c.identifier), handler);
         EXPECT_EQ(delegate->recorder->sessionCalls, c.reachesTheChain);
-        if (c.reachesTheChain) EXPECT_EQ(delegate->recorder->sessionHandler, handler);
+        if (c.reachesTheChain) {
+            EXPECT_EQ(delegate->recorder->sessionHandler, handler);
+        }
         EXPECT_EQ(completions, c.completionsAtOnce);
         DispatchQueue::main().runUntilIdle();
         EXPECT_EQ(completions, c.completionsLater);

@@ -2,15 +2,25 @@
 
 #include "NSException.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace objc {
 
+namespace {
+std::atomic<const Method*> rootRespondsToSelector{nullptr};
+}  // namespace
+
 // NSObject is the root: it has no superclass, and its class is defined by hand.
 static void NSObject_objc_setup(Class& cls) {
     cls.addMethod(sel::respondsToSelector, &NSObject::respondsToSelector);
+    rootRespondsToSelector.store(cls.lookup(sel::respondsToSelector));
     cls.addMethod(sel::forwardingTargetForSelector, &NSObject::forwardingTargetForSelector);
 }
+
+namespace detail {
+const Method* rootRespondsToSelectorMethod() { return rootRespondsToSelector.load(std::memory_order_relaxed); }
+}  // namespace detail
 
 Class& NSObject::class_() {
     static Class& cls = Class::defineNative<NSObject>("NSObject", nullptr, &NSObject_objc_setup);

@@ -73,8 +73,19 @@ R callMethod(const Method& method, NSObject& receiver, const Selector<R(A...)>& 
     return method.template function<R, A...>()(receiver, std::forward<A>(args)...);
 }
 
-// Whether the object responds to a selector, asked through its own respondsToSelector:.
+namespace detail {
+// The root class's own respondsToSelector: as it was defined (a replacement is another method).
+const Method* rootRespondsToSelectorMethod();
+}  // namespace detail
+
+// Whether the object responds to a selector, asked through its own respondsToSelector:. Where the
+// method that the send would run is the root class's own, its lookup is made here directly: the same
+// answer without a send, which fan-outs make for every receiver of every event.
 inline bool responds(NSObject* object, const SelectorBase& selector) {
+    if (object) {
+        const Method* asked = object->cls().lookup(sel::respondsToSelector);
+        if (asked && asked == detail::rootRespondsToSelectorMethod()) return object->cls().instancesRespondToSelector(&selector);
+    }
     return send(object, sel::respondsToSelector, &selector);
 }
 template <class T>
