@@ -256,7 +256,7 @@ JSValueRef toEngine(JSContextRef context, const objc::id& object, std::size_t* t
         return JSValueMakeNumber(context, number->doubleValue());
     }
     if (auto url = objc::cast<NSURL>(object)) {
-        std::string text = url->absoluteString();
+        const std::string& text = url->absoluteString();
         handOver(text.size());
         return makeString(context, text);
     }
