@@ -70,8 +70,11 @@ std::optional<foundation::ErrorOr<std::string_view>> LineReader::next() {
 }
 
 bool LineReader::hasLine() {
-    if (lineBreak(buffer_ + searched_, end_ - searched_)) return true;
-    // Not found: that part need not be searched again.
+    // Either way, what lies before the break (or the whole rest) need not be searched again by next().
+    if (const char* found = lineBreak(buffer_ + searched_, end_ - searched_)) {
+        searched_ = static_cast<std::size_t>(found - buffer_);
+        return true;
+    }
     searched_ = end_;
     return ended_ && begin_ < end_;
 }
