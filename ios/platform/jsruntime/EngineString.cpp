@@ -60,16 +60,16 @@ std::pair<char32_t, std::size_t> decodeUTF8(std::string_view text, std::size_t a
         code = lead & 0x07;
         length = 4;
     } else {
-        return {kMalformedUTF8, 1};
+        return {kReplacementCharacter, 1};
     }
-    if (at + length > text.size()) return {kMalformedUTF8, 1};
+    if (at + length > text.size()) return {kReplacementCharacter, 1};
     for (std::size_t k = 1; k < length; ++k) {
         auto next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80) return {kMalformedUTF8, 1};
+        if ((next & 0xC0) != 0x80) return {kReplacementCharacter, 1};
         code = (code << 6) | (next & 0x3F);
     }
     static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {kMalformedUTF8, 1};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {kReplacementCharacter, 1};
     return {code, length};
 }
 
@@ -111,7 +111,7 @@ std::string EngineString::toUTF8(JSStringRef string) {
             appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            appendUTF8(out, kMalformedUTF8);
+            appendUTF8(out, kReplacementCharacter);
         } else {
             appendUTF8(out, unit);
         }

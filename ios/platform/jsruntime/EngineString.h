@@ -13,7 +13,8 @@
 
 namespace jsruntime {
 
-inline constexpr char32_t kMalformedUTF8 = 0xFFFD;
+// What text that cannot be read as characters becomes (malformed UTF-8, a lone surrogate).
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // The code point whose UTF-8 sequence begins at text[at] and the sequence's length; a malformed
 // sequence, an overlong one or a surrogate gives U+FFFD for its first byte alone.

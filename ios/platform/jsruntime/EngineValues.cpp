@@ -215,7 +215,7 @@ private:
             auto byte = static_cast<unsigned char>(value[i]);
             if (byte >= 0x80) {
                 auto [code, length] = decodeUTF8(value, i);
-                if (code == kMalformedUTF8 && length == 1) text_ += "\\ufffd";  // as JSON: the text stays ASCII
+                if (code == kReplacementCharacter && length == 1) text_ += "\\ufffd";  // as JSON: the text stays ASCII
                 else text_.append(value.substr(i, length));
                 i += length;
                 continue;
